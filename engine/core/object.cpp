@@ -1,0 +1,19 @@
+#include "engine/core/object.h"
+
+namespace engine {
+namespace {
+int g_nextId = 1;
+}
+
+Object::Object() : id_(g_nextId++), life_(std::make_shared<ObjectLife>()) { life_->object = this; }
+
+Object::Object(const Object& other) : name(other.name), id_(g_nextId++), life_(std::make_shared<ObjectLife>()) {
+  life_->object = this;
+}
+
+Object::~Object() {
+  life_->alive = false;
+  life_->object = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+namespace engine {
+
+class Object;
+
+// Shared between an object and every handle to it; outlives the object's memory.
+struct ObjectLife {
+  Object* object = nullptr;
+  bool alive = true;
+};
+
+// Maps originals to copies while a template tree is copied.
+using CloneMap = std::unordered_map<const Object*, Object*>;
+
+class Object {
+ public:
+  Object();
+  // A copy is a new object: new instance id, new life; the name is copied.
+  Object(const Object& other);
+  Object& operator=(const Object&) = delete;
+  virtual ~Object();
+
+  int GetInstanceID() const { return id_; }
+  // False once the object has been destroyed (its handles then test as empty).
+  bool IsAlive() const { return life_->alive; }
+  const std::shared_ptr<ObjectLife>& life() const { return life_; }
+
+  std::string name;
+
+ private:
+  friend class Scene;
+  void MarkDead() { life_->alive = false; }
+  int id_;
+  std::shared_ptr<ObjectLife> life_;
+};
+
+// A handle to an object. Tests as empty when null or when the object was destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* p) : ptr_(p) {
+    if (p) life_ = static_cast<const Object*>(p)->life();
+  }
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Ref(const Ref<U>& other) : life_(other.lifeHandle()), ptr_(other.raw()) {}
+
+  T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool exists() const { return get() != nullptr; }
+  // The pointer even if destroyed; only for identity.
+  T* raw() const { return ptr_; }
+  const std::shared_ptr<ObjectLife>& lifeHandle() const { return life_; }
+  void reset() {
+    life_.reset();
+    ptr_ = nullptr;
+  }
+
+  template <class U>
+  bool operator==(const Ref<U>& o) const {
+    return life_ == o.lifeHandle();
+  }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  bool operator==(const T* p) const { return get() == p && (p != nullptr || !exists()); }
+
+  // Points the handle at the copy when it refers into a copied tree.
+  void Remap(const CloneMap& map) {
+    if (!ptr_) return;
+    auto it = map.find(static_cast<const Object*>(ptr_));
+    if (it != map.end()) *this = Ref<T>(dynamic_cast<T*>(it->second));
+  }
+
+ private:
+  std::shared_ptr<ObjectLife> life_;
+  T* ptr_ = nullptr;
+};
+
+template <class T, class U>
+Ref<T> RefCast(const Ref<U>& r) {
+  return Ref<T>(dynamic_cast<T*>(r.get()));
+}
+
+// The exists-test for raw pointers and handles alike.
+inline bool Exists(const Object* o) { return o && o->IsAlive(); }
+template <class T>
+bool Exists(const Ref<T>& r) {
+  return r.exists();
+}
+
+}  // namespace engine

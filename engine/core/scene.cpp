@@ -1,0 +1,519 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/services/log.h"
+#include "engine/time/time.h"
+#include "engine/tween/tween.h"
+
+namespace engine {
+
+struct Scene::RoutineEntry {
+  Component* host = nullptr;
+  Ref<Component> hostRef;
+  Routine::Handle handle;
+  bool running = false;
+  bool stop = false;
+};
+
+// Routine awaiters: the scheduler reads the wake condition off the promise.
+std::suspend_always Routine::promise_type::await_transform(Wait w) {
+  resumeAt = Time::timeExact() + static_cast<double>(w.seconds);
+  minFrame = Time::frameCount() + 1;
+  return {};
+}
+
+std::suspend_always Routine::promise_type::await_transform(NextFrame) {
+  resumeAt = 0;
+  minFrame = Time::frameCount() + 1;
+  return {};
+}
+
+Scene::Scene(int index, std::string sceneName) : buildIndex(index), name(std::move(sceneName)) {}
+
+Scene::~Scene() {
+  tearingDown_ = true;
+  for (auto& e : routines_)
+    if (e->handle) {
+      e->handle.destroy();
+      e->handle = {};
+    }
+  routines_.clear();
+  // Hooks first, with every object still in memory, then free.
+  std::vector<Component*> order = order_;
+  for (Component* c : order) {
+    if (!c->IsAlive()) continue;
+    if (c->enableApplied_) {
+      c->enableApplied_ = false;
+      c->OnDisable();
+    }
+  }
+  for (Component* c : order) {
+    if (!c->IsAlive()) continue;
+    if (c->sceneStarted_) c->OnDestroy();
+  }
+  for (auto& o : objects_) {
+    for (auto& c : o->components_) c->MarkDead();
+    o->MarkDead();
+  }
+  order_.clear();
+  // Unlink hierarchy so transform destructors don't touch freed parents.
+  for (auto& o : objects_) {
+    o->transform_->parent_ = nullptr;
+    o->transform_->children_.clear();
+  }
+  objects_.clear();
+}
+
+GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isTemplate) {
+  auto go = std::unique_ptr<GameObject>(new GameObject());
+  GameObject* g = go.get();
+  g->name = std::move(objectName);
+  g->scene_ = this;
+  g->template_ = isTemplate;
+  auto t = std::make_unique<Transform>();
+  t->gameObject_ = g;
+  g->transform_ = t.get();
+  g->components_.push_back(std::move(t));
+  objects_.push_back(std::move(go));
+  if (parent) {
+    g->transform_->parent_ = parent;
+    parent->children_.push_back(g->transform_);
+  }
+  g->activeInHierarchy_ = !isTemplate && (!parent || parent->gameObject()->activeInHierarchy_);
+  if (!isTemplate) order_.push_back(g->transform_);
+  return g;
+}
+
+GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {
+  if (parent && parent->gameObject()->template_) return CreateTemplate(std::move(objectName), parent);
+  return NewObject(std::move(objectName), parent, false);
+}
+
+GameObject* Scene::CreateTemplate(std::string objectName, Transform* parent) {
+  if (parent && !parent->gameObject()->template_) throw std::logic_error("a template's parent must be a template");
+  return NewObject(std::move(objectName), parent, true);
+}
+
+void Scene::Register(Component* c) {
+  order_.push_back(c);
+  if (running_ && !suspendHooks_ && c->gameObject_->activeInHierarchy_) ComponentActivated(c);
+}
+
+void Scene::ComponentActivated(Component* c) {
+  if (tearingDown_ || !running_ || c->destroyPending_ || !c->IsAlive()) return;
+  if (!c->gameObject_->activeInHierarchy_) return;
+  if (!c->sceneStarted_) {
+    c->sceneStarted_ = true;
+    c->OnSceneStart();
+  }
+  if (c->enabled_ && !c->enableApplied_ && c->gameObject_->activeInHierarchy_ && c->IsAlive() && !c->destroyPending_) {
+    c->enableApplied_ = true;
+    c->OnEnable();
+  }
+}
+
+void Scene::ComponentDeactivated(Component* c) {
+  StopRoutines(c);
+  if (c->enableApplied_) {
+    c->enableApplied_ = false;
+    c->OnDisable();
+  }
+}
+
+void Scene::ApplyActive(GameObject* go, bool parentActive) {
+  bool now = !go->template_ && go->activeSelf_ && parentActive;
+  if (now != go->activeInHierarchy_) {
+    go->activeInHierarchy_ = now;
+    if (now) {
+      if (running_ && !suspendHooks_) {
+        std::vector<Component*> comps;
+        for (auto& c : go->components_) comps.push_back(c.get());
+        for (Component* c : comps)
+          if (go->activeInHierarchy_) ComponentActivated(c);
+      }
+    } else {
+      std::vector<Component*> comps;
+      for (auto& c : go->components_) comps.push_back(c.get());
+      for (Component* c : comps) ComponentDeactivated(c);
+    }
+  }
+  std::vector<Transform*> kids = go->transform_->children_;
+  for (Transform* k : kids) ApplyActive(k->gameObject(), go->activeInHierarchy_);
+}
+
+void Scene::Activate(GameObject* root) {
+  if (!root->activeInHierarchy_) return;
+  std::vector<Component*> comps;
+  for (auto& c : root->components_) comps.push_back(c.get());
+  for (Component* c : comps) ComponentActivated(c);
+  std::vector<Transform*> kids = root->transform_->children_;
+  for (Transform* k : kids) Activate(k->gameObject());
+}
+
+void Scene::Start() {
+  if (running_) return;
+  running_ = true;
+  for (size_t i = 0; i < order_.size(); ++i) {
+    Component* c = order_[i];
+    if (c->gameObject_->activeInHierarchy_) ComponentActivated(c);
+  }
+}
+
+GameObject* Scene::InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays,
+                                   CloneMap* map) {
+  bool asTemplate = parent && parent->gameObject()->template_;
+  ++suspendHooks_;
+  std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+  // Depth-first copy keeps creation order equal to tree order.
+  auto copy = [&](auto& self, const GameObject& src, Transform* dstParent) -> GameObject* {
+    GameObject* dst = NewObject(src.name, dstParent, asTemplate);
+    dst->layer = src.layer;
+    dst->tag = src.tag;
+    dst->activeSelf_ = src.activeSelf_;
+    dst->activeInHierarchy_ = false;
+    (*map)[&src] = dst;
+    (*map)[src.transform_] = dst->transform_;
+    Transform* st = src.transform_;
+    dst->transform_->localPosition_ = st->localPosition_;
+    dst->transform_->localRotation_ = st->localRotation_;
+    dst->transform_->localScale_ = st->localScale_;
+    dst->transform_->dirty_ = true;
+    for (size_t i = 1; i < src.components_.size(); ++i) {
+      const Component* sc = src.components_[i].get();
+      if (sc->destroyPending_) continue;
+      std::unique_ptr<Component> cc = sc->Clone();
+      cc->sceneStarted_ = cc->firstFrameDone_ = cc->enableApplied_ = cc->destroyPending_ = false;
+      (*map)[sc] = cc.get();
+      dst->Attach(std::move(cc));
+    }
+    pairs.emplace_back(&src, dst);
+    for (Transform* child : st->children_) self(self, *child->gameObject(), dst->transform_);
+    return dst;
+  };
+  GameObject* root = copy(copy, original, nullptr);
+  for (auto& [src, dst] : pairs)
+    for (auto& c : dst->components_) c->Remap(*map);
+  // Place the copy, then work out activity top-down.
+  if (parent) {
+    root->transform_->parent_ = parent;
+    parent->children_.push_back(root->transform_);
+  }
+  if (worldPositionStays) {
+    root->transform_->setPosition(original.transform_->position());
+    root->transform_->setRotation(original.transform_->rotation());
+  }
+  auto settle = [&](auto& self, GameObject* g, bool parentActive) -> void {
+    g->activeInHierarchy_ = !g->template_ && g->activeSelf_ && parentActive;
+    for (Transform* k : g->transform_->children_) self(self, k->gameObject(), g->activeInHierarchy_);
+  };
+  settle(settle, root, parent ? parent->gameObject()->activeInHierarchy_ : true);
+  --suspendHooks_;
+  if (running_ && !suspendHooks_) Activate(root);
+  return root;
+}
+
+GameObject* Scene::Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+  CloneMap map;
+  return InstantiateTree(original, parent, worldPositionStays, &map);
+}
+
+bool Scene::Searchable(const Component* c) const {
+  return !c->destroyPending_ && c->IsAlive() && c->gameObject_->activeInHierarchy_ && !c->gameObject_->destroyPending_;
+}
+
+GameObject* Scene::FindObject(std::string_view objectName) const {
+  for (auto& o : objects_)
+    if (!o->template_ && o->activeInHierarchy_ && !o->destroyPending_ && o->name == objectName) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (!o->template_ && !o->transform_->parent_ && o->IsAlive()) out.push_back(o.get());
+  return out;
+}
+
+void Scene::Destroy(Object* object, float delay) {
+  if (!object || !object->IsAlive()) return;
+  if (delay <= 0) {
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+      auto mark = [](auto& self, GameObject* g) -> void {
+        g->destroyPending_ = true;
+        for (auto& c : g->components_) c->destroyPending_ = true;
+        for (Transform* k : g->transform_->children_) self(self, k->gameObject());
+      };
+      mark(mark, go);
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+      if (dynamic_cast<Transform*>(c)) return;  // a transform goes with its object
+      c->destroyPending_ = true;
+    }
+  }
+  pendingDestroy_.push_back({Ref<Object>(object), Time::timeExact() + std::max(0.0f, delay)});
+}
+
+void Scene::DestroyImmediate(Object* object) {
+  if (!object || !object->IsAlive()) return;
+  CarryOutDestroy(object);
+  std::erase_if(order_, [](Component* c) { return !c->IsAlive(); });
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
+}
+
+void Scene::DestroyObjectTree(GameObject* go) {
+  std::vector<Transform*> kids = go->transform_->children_;
+  for (Transform* k : kids) DestroyObjectTree(k->gameObject());
+  std::vector<Component*> comps;
+  for (auto& c : go->components_) comps.push_back(c.get());
+  for (Component* c : comps) {
+    StopRoutines(c);
+    if (c->enableApplied_) {
+      c->enableApplied_ = false;
+      c->OnDisable();
+    }
+  }
+  for (Component* c : comps)
+    if (c->sceneStarted_) c->OnDestroy();
+  for (Component* c : comps) c->MarkDead();
+  go->MarkDead();
+  go->transform_->DetachFromParent();
+}
+
+void Scene::CarryOutDestroy(Object* object) {
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    DestroyObjectTree(go);
+    return;
+  }
+  auto* c = dynamic_cast<Component*>(object);
+  if (!c || dynamic_cast<Transform*>(c)) return;
+  StopRoutines(c);
+  if (c->enableApplied_) {
+    c->enableApplied_ = false;
+    c->OnDisable();
+  }
+  if (c->sceneStarted_) c->OnDestroy();
+  c->MarkDead();
+}
+
+void Scene::RunDestruction() {
+  bool any = false;
+  double now = Time::timeExact() + 1e-6;
+  for (int pass = 0; pass < 8; ++pass) {
+    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> later;
+    for (auto& p : pendingDestroy_) (p.at <= now ? due : later).push_back(p);
+    if (due.empty()) break;
+    pendingDestroy_ = std::move(later);
+    for (auto& p : due)
+      if (Object* o = p.object.get()) {
+        CarryOutDestroy(o);
+        any = true;
+      }
+  }
+  if (!any) return;
+  std::erase_if(order_, [](Component* c) { return !c->IsAlive(); });
+  for (auto& o : objects_)
+    if (o->IsAlive())
+      std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
+}
+
+void Scene::RunFirstFrames() {
+  for (size_t i = 0; i < order_.size(); ++i) {
+    Component* c = order_[i];
+    if (c->sceneStarted_ && !c->firstFrameDone_ && c->isActiveAndEnabled()) {
+      c->firstFrameDone_ = true;
+      c->OnFirstFrame();
+    }
+  }
+}
+
+void Scene::RunFrame() {
+  size_t n = order_.size();
+  for (size_t i = 0; i < n && i < order_.size(); ++i) {
+    Component* c = order_[i];
+    if (c->firstFrameDone_ && c->isActiveAndEnabled()) c->OnFrame();
+  }
+}
+
+void Scene::RunLate() {
+  size_t n = order_.size();
+  for (size_t i = 0; i < n && i < order_.size(); ++i) {
+    Component* c = order_[i];
+    if (c->firstFrameDone_ && c->isActiveAndEnabled()) c->OnLateFrame();
+  }
+}
+
+void Scene::StartRoutine(Component* host, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return;
+  if (tearingDown_ || host->destroyPending_ || !host->gameObject_->activeInHierarchy_) {
+    Log::Warning("Routine not started: its host '" + host->gameObject_->name + "' is switched off");
+    h.destroy();
+    return;
+  }
+  auto e = std::make_unique<RoutineEntry>();
+  e->host = host;
+  e->hostRef = Ref<Component>(host);
+  e->handle = h;
+  RoutineEntry& ref = *e;
+  routines_.push_back(std::move(e));
+  ResumeRoutine(ref);
+}
+
+void Scene::ResumeRoutine(RoutineEntry& e) {
+  e.running = true;
+  ++routineDepth_;
+  e.handle.resume();
+  --routineDepth_;
+  e.running = false;
+  auto error = e.handle.promise().error;
+  if (e.handle.done() || e.stop || error) {
+    e.handle.destroy();
+    e.handle = {};
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void Scene::StopRoutines(Component* host) {
+  for (auto& e : routines_) {
+    if (e->host != host || !e->handle) continue;
+    if (e->running) {
+      e->stop = true;
+    } else {
+      e->handle.destroy();
+      e->handle = {};
+    }
+  }
+}
+
+void Scene::RunRoutines() {
+  double now = Time::timeExact() + 1e-6;
+  int frame = Time::frameCount();
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineEntry& e = *routines_[i];
+    if (!e.handle || e.running) continue;
+    Component* host = e.hostRef.get();
+    if (!host || host->destroyPending_ || !host->gameObject_->activeInHierarchy_) {
+      e.handle.destroy();
+      e.handle = {};
+      continue;
+    }
+    auto& pr = e.handle.promise();
+    if (frame >= pr.minFrame && now >= pr.resumeAt) ResumeRoutine(e);
+  }
+  if (routineDepth_ == 0) std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& e) { return !e->handle; });
+}
+
+int Scene::routineCount() const {
+  int n = 0;
+  for (auto& e : routines_)
+    if (e->handle) ++n;
+  return n;
+}
+
+// ---- SceneManager ----
+
+namespace {
+struct Registered {
+  std::string name;
+  SceneManager::Builder builder;
+};
+struct ManagerState {
+  std::map<int, Registered> registry;
+  std::unique_ptr<Scene> active;
+  std::optional<int> pending;
+  Scene* tearingDown = nullptr;  // the old scene while its destruction hooks run
+  std::vector<std::pair<int, std::function<void(Scene&)>>> listeners;
+  int nextListener = 1;
+  bool swapping = false;
+};
+ManagerState& M() {
+  static ManagerState m;
+  return m;
+}
+}  // namespace
+
+void SceneManager::Register(int buildIndex, std::string sceneName, Builder builder) {
+  M().registry[buildIndex] = {std::move(sceneName), std::move(builder)};
+}
+
+bool SceneManager::IsRegistered(int buildIndex) { return M().registry.count(buildIndex) > 0; }
+
+void SceneManager::LoadScene(int buildIndex) { M().pending = buildIndex; }
+
+bool SceneManager::LoadPending() { return M().pending.has_value(); }
+
+void SceneManager::ApplyPendingLoad() {
+  auto& m = M();
+  if (!m.pending) return;
+  int index = *m.pending;
+  m.pending.reset();
+  LoadNow(index);
+}
+
+Scene& SceneManager::LoadNow(int buildIndex) {
+  auto& m = M();
+  auto it = m.registry.find(buildIndex);
+  if (it == m.registry.end()) throw std::runtime_error("no scene registered with build index " + std::to_string(buildIndex));
+  Unload();
+  tween::KillAll();
+  m.active = std::make_unique<Scene>(buildIndex, it->second.name);
+  it->second.builder(*m.active);
+  m.active->Start();
+  auto listeners = m.listeners;
+  for (auto& [id, l] : listeners) l(*m.active);
+  return *m.active;
+}
+
+Scene& SceneManager::Active() {
+  auto& m = M();
+  if (m.tearingDown) return *m.tearingDown;
+  if (!m.active) {
+    m.active = std::make_unique<Scene>(-1, "Empty");
+    m.active->Start();
+  }
+  return *m.active;
+}
+
+bool SceneManager::HasActive() { return M().active != nullptr; }
+
+Scene& SceneManager::CreateEmpty() {
+  Unload();
+  tween::KillAll();
+  M().pending.reset();
+  return Active();
+}
+
+void SceneManager::Unload() {
+  auto& m = M();
+  // The old scene stays the active one while its hooks run.
+  if (m.active) {
+    std::unique_ptr<Scene> old = std::move(m.active);
+    m.tearingDown = old.get();
+    old.reset();
+    m.tearingDown = nullptr;
+  }
+}
+
+int SceneManager::AddLoadListener(std::function<void(Scene&)> listener) {
+  auto& m = M();
+  int id = m.nextListener++;
+  m.listeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void SceneManager::RemoveLoadListener(int id) {
+  std::erase_if(M().listeners, [id](auto& p) { return p.first == id; });
+}
+
+void SceneManager::ClearRegistry() {
+  M().registry.clear();
+  M().pending.reset();
+}
+
+}  // namespace engine

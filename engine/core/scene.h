@@ -1,0 +1,157 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/routine/routine.h"
+
+namespace engine {
+
+// A scene owns its objects and the routines they host. Templates live in the scene's
+// template store: switched off, outside searches and hooks, copied by Instantiate.
+class Scene {
+ public:
+  explicit Scene(int buildIndex = -1, std::string name = {});
+  ~Scene();  // destroys every object; hooks run as for Destroy
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const int buildIndex;
+  const std::string name;
+
+  GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+  // A template object; its parent, if any, must be a template too.
+  GameObject* CreateTemplate(std::string name, Transform* parent = nullptr);
+
+  // Deep copy of an object tree (a template or a live object) into the scene. Object
+  // references that point into the copied tree are pointed at the copies; others are kept.
+  // The copy keeps the original's local pose under the new parent (worldPositionStays
+  // false) or its world pose (true).
+  GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+  // Copies the component's object tree and returns the copy's matching component.
+  template <class T>
+  T* Instantiate(const T& component, Transform* parent = nullptr, bool worldPositionStays = false) {
+    CloneMap map;
+    InstantiateTree(*component.gameObject(), parent, worldPositionStays, &map);
+    return dynamic_cast<T*>(map.at(&component));
+  }
+
+  // Destroys a scene object (with its children) or a single component at the end of
+  // the frame in which `delay` game seconds have passed. Hooks stop at once for delay 0.
+  void Destroy(Object* object, float delay = 0);
+  // At once; for tests and scene teardown.
+  void DestroyImmediate(Object* object);
+
+  // Active components of a type (on objects active in hierarchy), in creation order.
+  template <class T>
+  T* FindFirst() const {
+    for (Component* c : order_)
+      if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) return p;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindAll() const {
+    std::vector<T*> out;
+    for (Component* c : order_)
+      if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) out.push_back(p);
+    return out;
+  }
+  GameObject* FindObject(std::string_view name) const;  // first active object of that name
+  std::vector<GameObject*> RootObjects() const;
+  size_t objectCount() const { return objects_.size(); }
+
+  // Hooks are held back while a scene is being built; Start runs them in creation order.
+  bool running() const { return running_; }
+  void Start();
+
+  // Frame phases (the frame loop calls them in order).
+  void RunFirstFrames();
+  void RunFrame();
+  void RunRoutines();
+  void RunLate();
+  void RunDestruction();
+
+  // Routines (see Component::StartRoutine).
+  void StartRoutine(Component* host, Routine routine);
+  void StopRoutines(Component* host);
+  int routineCount() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  struct RoutineEntry;
+  struct PendingDestroy {
+    Ref<Object> object;
+    double at;
+  };
+
+  bool Searchable(const Component* c) const;
+  GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
+  GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
+  void Register(Component* c);
+  void Activate(GameObject* root);  // hooks for a subtree that became active
+  void ApplyActive(GameObject* go, bool parentActive);
+  void ComponentActivated(Component* c);
+  void ComponentDeactivated(Component* c);
+  void CarryOutDestroy(Object* object);
+  void DestroyObjectTree(GameObject* go);
+  void ResumeRoutine(RoutineEntry& e);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> order_;  // creation order of live-scene components
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<PendingDestroy> pendingDestroy_;
+  bool running_ = false;
+  bool tearingDown_ = false;
+  int suspendHooks_ = 0;
+  int routineDepth_ = 0;
+};
+
+// Scenes registered by build index; a load replaces the active scene at the end of the frame.
+class SceneManager {
+ public:
+  using Builder = std::function<void(Scene&)>;
+  static void Register(int buildIndex, std::string name, Builder builder);
+  static bool IsRegistered(int buildIndex);
+  static void LoadScene(int buildIndex);  // deferred
+  static bool LoadPending();
+  static void ApplyPendingLoad();  // called by the frame loop
+  static Scene& LoadNow(int buildIndex);
+  // The scene in play; an empty running scene when none was loaded.
+  static Scene& Active();
+  static bool HasActive();
+  // Replaces the active scene by an empty running one (tests).
+  static Scene& CreateEmpty();
+  static void Unload();
+  // Told after every load, with the new scene (the trace records it).
+  static int AddLoadListener(std::function<void(Scene&)> listener);
+  static void RemoveLoadListener(int id);
+  static void ClearRegistry();
+};
+
+// Shorthands on the active scene.
+inline Scene& ActiveScene() { return SceneManager::Active(); }
+inline GameObject* CreateObject(std::string name, Transform* parent = nullptr) {
+  return ActiveScene().CreateObject(std::move(name), parent);
+}
+inline GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false) {
+  return ActiveScene().Instantiate(original, parent, worldPositionStays);
+}
+template <class T>
+T* Instantiate(const T& component, Transform* parent = nullptr, bool worldPositionStays = false) {
+  return ActiveScene().Instantiate(component, parent, worldPositionStays);
+}
+inline void Destroy(Object* object, float delay = 0) { ActiveScene().Destroy(object, delay); }
+template <class T>
+T* FindFirst() {
+  return ActiveScene().FindFirst<T>();
+}
+template <class T>
+std::vector<T*> FindAll() {
+  return ActiveScene().FindAll<T>();
+}
+
+}  // namespace engine

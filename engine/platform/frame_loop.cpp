@@ -1,0 +1,43 @@
+#include "engine/platform/frame_loop.h"
+
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "engine/tween/tween.h"
+
+namespace engine {
+namespace {
+std::function<void()>& Renderer() {
+  static std::function<void()> f;
+  return f;
+}
+std::function<void()>& EndOfFrame() {
+  static std::function<void()> f;
+  return f;
+}
+}  // namespace
+
+void FrameLoop::SetRenderer(std::function<void()> render) { Renderer() = std::move(render); }
+void FrameLoop::SetEndOfFrame(std::function<void()> observer) { EndOfFrame() = std::move(observer); }
+
+void FrameLoop::Step(double unscaledDelta) {
+  Time::Advance(unscaledDelta);
+  Input::BeginFrame();
+  {
+    Scene& s = SceneManager::Active();
+    s.RunFirstFrames();
+    s.RunFrame();
+    s.RunRoutines();
+  }
+  tween::UpdateAll(Time::deltaTime(), Time::unscaledDeltaTime());
+  {
+    Scene& s = SceneManager::Active();
+    s.RunLate();
+    s.RunDestruction();
+  }
+  SceneManager::ApplyPendingLoad();
+  if (Renderer()) Renderer()();
+  if (EndOfFrame()) EndOfFrame()();
+}
+
+}  // namespace engine

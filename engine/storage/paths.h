@@ -1,0 +1,24 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+// Where the game keeps its files. Set once at start-up from --data-dir, else
+// $XDG_DATA_HOME/tapheap, else ~/.local/share/tapheap. Created on first use.
+class Paths {
+ public:
+  static std::filesystem::path DataDir();
+  static void SetDataDir(const std::filesystem::path& dir);  // empty: back to the default
+  static std::filesystem::path DefaultDataDir();
+
+  // The editor flag: the toolkit's savers then write under Assets/ of the working directory.
+  static bool IsEditor();
+  static void SetEditor(bool editor);
+
+  // The content/ folder of authored data (resources by name).
+  static std::filesystem::path ContentDir();
+  static void SetContentDir(const std::filesystem::path& dir);
+};
+
+}  // namespace engine
