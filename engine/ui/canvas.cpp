@@ -1,0 +1,79 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/platform/screen.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+float Canvas::scaleFactor() const {
+  const auto* scaler = gameObject() ? gameObject()->GetComponent<CanvasScaler>() : nullptr;
+  float s = scaler && scaler->isActiveAndEnabled() ? scaler->ComputeScaleFactor() : 1.0f;
+  return std::isfinite(s) && s > 0 ? s : 1.0f;
+}
+
+bool Canvas::isRoot() const {
+  if (!gameObject()) return false;
+  for (Transform* t = transform()->parent(); t; t = t->parent())
+    if (t->gameObject()->GetComponent<Canvas>()) return false;
+  return true;
+}
+
+RectTransform* Canvas::rectTransform() {
+  auto* rt = gameObject()->GetComponent<RectTransform>();
+  return rt ? rt : gameObject()->AddComponent<RectTransform>();
+}
+
+void Canvas::PlaceRoot() {
+  Transform* t = transform();
+  float s = scaleFactor();
+  Vec3 center(Screen::width() * 0.5f, Screen::height() * 0.5f, 0);
+  if (t->position() != center) t->setPosition(center);
+  if (t->rotation() != Quat(1, 0, 0, 0)) t->setRotation(Quat(1, 0, 0, 0));
+  if (t->localScale() != Vec3(s)) t->setLocalScale(Vec3(s));
+}
+
+void Canvas::UpdateLayout() {
+  if (!gameObject()) return;
+  rectTransform()->ApplyTree();
+}
+
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+  std::vector<Canvas*> out;
+  if (!SceneManager::HasActive()) return out;
+  for (Canvas* c : FindAll<Canvas>())
+    if (c->isActiveAndEnabled() && c->isRoot()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+void Canvas::UpdateAllLayouts() {
+  for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateLayout();
+}
+
+float CanvasScaler::ComputeScaleFactor() const {
+  return ComputeScaleFactor(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()), Screen::dpi());
+}
+
+float CanvasScaler::ComputeScaleFactor(float w, float h, float dpi) const {
+  switch (uiScaleMode) {
+    case ScaleMode::ConstantPixelSize:
+      return scaleFactor;
+    case ScaleMode::ScaleWithScreenSize: {
+      if (!(referenceResolution.x > 0) || !(referenceResolution.y > 0) || !(w > 0) || !(h > 0)) return 1;
+      float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+      float logW = std::log(w / referenceResolution.x);
+      float logH = std::log(h / referenceResolution.y);
+      return std::exp(logW + (logH - logW) * match);
+    }
+    case ScaleMode::ConstantPhysicalSize:
+      return referenceDpi > 0 && dpi > 0 ? dpi / referenceDpi : 1;
+  }
+  return 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/math/math.h"
+
+namespace engine {
+
+class RectTransform;
+
+// Something drawn in a UI element's rectangle. A graphic that is a raycast target
+// catches pointer presses for its element (when enabled, on an active object).
+class UiGraphic : public Component {
+ public:
+  Color color{1, 1, 1, 1};
+  bool raycastTarget = true;
+
+  bool IsRaycastTarget() const { return raycastTarget && isActiveAndEnabled(); }
+  RectTransform* rectTransform() const;
+};
+
+enum class Alignment {
+  TopLeft, Top, TopRight,
+  Left, Center, Right,
+  BottomLeft, Bottom, BottomRight
+};
+// 0, 0.5 or 1 along each axis (x from the left, y from the bottom).
+Vec2 AlignmentFraction(Alignment a);
+
+// A picture by sprite name (empty: a plain rectangle of the colour).
+class Image final : public ComponentOf<Image, UiGraphic> {
+ public:
+  std::string sprite;
+  bool keepAspect = false;
+};
+
+// A text label. Labels do not catch the pointer unless asked to (raycastTarget).
+class Text final : public ComponentOf<Text, UiGraphic> {
+ public:
+  Text() {
+    raycastTarget = false;
+    color = Color{0.196f, 0.196f, 0.196f, 1};
+  }
+  std::string text;
+  std::string font;  // empty: the default font
+  int fontSize = 14;
+  Alignment alignment = Alignment::TopLeft;
+  bool markup = true;  // <b>, <i>, <color> tags
+};
+
+}  // namespace engine
