@@ -54,20 +54,15 @@ class GameObject final : public Object {
   // Depth-first, this object first. Switched-off objects are skipped unless includeInactive.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
-    T* found = nullptr;
-    VisitTree(includeInactive, [&](const GameObject* g) {
-      if (!found) found = g->GetComponent<T>();
-      return found == nullptr;
-    });
-    return found;
+    for (const GameObject* g : TreeObjects(includeInactive))
+      if (T* c = g->GetComponent<T>()) return c;
+    return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
-    VisitTree(includeInactive, [&](const GameObject* g) {
-      for (auto* c : g->GetComponents<T>()) out.push_back(c);
-      return true;
-    });
+    for (const GameObject* g : TreeObjects(includeInactive))
+      for (T* c : g->GetComponents<T>()) out.push_back(c);
     return out;
   }
   template <class T>
@@ -82,16 +77,8 @@ class GameObject final : public Object {
   friend class Scene;
   friend class Component;
   GameObject() = default;
-  template <class F>
-  void VisitTree(bool includeInactive, F&& f) const {
-    if (!includeInactive && !activeInHierarchy_ && !template_) return;
-    if (!f(this)) return;
-    for (Transform* c : transform_->children()) {
-      bool goOn = true;
-      c->gameObject()->VisitTree(includeInactive, [&](const GameObject* g) { return goOn = f(g); });
-      if (!goOn) return;
-    }
-  }
+  // This object and its descendants in depth-first order.
+  std::vector<const GameObject*> TreeObjects(bool includeInactive) const;
 
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;

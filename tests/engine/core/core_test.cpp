@@ -304,3 +304,19 @@ TEST_F(CoreTest, RoutineEndsWhenHostSwitchedOffOrDestroyed) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(CoreTest, ComponentsInChildrenDepthFirstSkippingSwitchedOff) {
+  GameObject* root = CreateObject("root");
+  GameObject* a = CreateObject("a", root->transform());
+  GameObject* a1 = CreateObject("a1", a->transform());
+  GameObject* b = CreateObject("b", root->transform());
+  auto* ra1 = AddRecorder(a1, "a1");
+  auto* rb = AddRecorder(b, "b");
+  auto* ra = AddRecorder(a, "a");
+  EXPECT_EQ(root->GetComponentsInChildren<Recorder>(), (std::vector<Recorder*>{ra, ra1, rb}));
+  a->SetActive(false);
+  EXPECT_EQ(root->GetComponentInChildren<Recorder>(), rb);
+  EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 3u);
+}
+}  // namespace
