@@ -1,0 +1,290 @@
+#include "game/level/level_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+namespace {
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tapheap-levels-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    const fs::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  // The message of the LevelError that loading `path` throws.
+  static std::string ErrorOf(const fs::path& path) {
+    try {
+      LoadLevelFile(path);
+    } catch (const LevelError& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << path << " loaded without error";
+    return {};
+  }
+
+  fs::path dir;
+};
+
+json Entry(const std::string& symbol, int x, int y, int z, const std::string& feature = "None") {
+  return {{"levelBlockData", {{"blockType", symbol}, {"featureType", feature}}},
+          {"gridIndex", {{"x", x}, {"y", y}, {"z", z}}}};
+}
+
+// A valid 3x3x3 level that each broken case patches (a JSON merge patch: objects
+// merge, arrays and values replace, null removes).
+json BaseLevel() {
+  return {{"levelObjectiveList", json::array({{{"blockType", "Heart"}, {"count", 3}}})},
+          {"gridLength", {{"x", 3}, {"y", 3}, {"z", 3}}},
+          {"levelDataList", json::array({Entry("Heart", 0, 0, 0), Entry("Heart", 1, 0, 0),
+                                         Entry("Heart", 2, 0, 0)})},
+          {"useCameraRotation", true}};
+}
+
+TEST_F(TempDir, ReadsEveryField) {
+  const fs::path path = Write("full.json", R"({
+    "levelObjectiveList": [{"blockType": "Heart", "count": 6}, {"blockType": "DropWater", "count": 0}],
+    "gridLength": {"x": 4, "y": 2, "z": 3},
+    "randomBlockTypeCount": 5,
+    "levelDataList": [
+      {"levelBlockData": {"blockType": "Heart", "featureType": "Barrel"}, "gridIndex": {"x": 3, "y": 1, "z": 2}},
+      {"levelBlockData": {"blockType": "World", "featureType": "Gum"}, "gridIndex": {"x": 0, "y": 0, "z": 0}},
+      {"levelBlockData": {"blockType": "Clover"}, "gridIndex": {"x": 1, "y": 0, "z": 0}}
+    ],
+    "useCameraRotation": true,
+    "closestCameraClamp": -4.5,
+    "farthestCameraClamp": -14,
+    "showTutorialZoom": true,
+    "useCameraZ": true,
+    "cameraZ": -11.5,
+    "useLevelPosition": true,
+    "levelPosition": {"x": 0.5, "y": -1, "z": 2}
+  })");
+  LevelDefinition expected;
+  expected.levelObjectiveList = {{BlockType::Heart, 6}, {BlockType::DropWater, 0}};
+  expected.gridLength = {4, 2, 3};
+  expected.randomBlockTypeCount = 5;
+  expected.levelDataList = {{{BlockType::Heart, FeatureType::Barrel}, {3, 1, 2}},
+                            {{BlockType::World, FeatureType::Gum}, {0, 0, 0}},
+                            {{BlockType::Clover, FeatureType::None}, {1, 0, 0}}};
+  expected.useCameraRotation = true;
+  expected.closestCameraClamp = -4.5f;
+  expected.farthestCameraClamp = -14;
+  expected.showTutorialZoom = true;
+  expected.useCameraZ = true;
+  expected.cameraZ = -11.5f;
+  expected.useLevelPosition = true;
+  expected.levelPosition = {0.5f, -1, 2};
+  EXPECT_EQ(LoadLevelFile(path), expected);
+}
+
+TEST_F(TempDir, OptionalFieldsTakeTheRecordDefaults) {
+  const fs::path path =
+      Write("min.json", R"({"levelObjectiveList": [], "gridLength": {"x": 1, "y": 1, "z": 1}, "levelDataList": []})");
+  LevelDefinition expected;
+  expected.gridLength = {1, 1, 1};
+  EXPECT_EQ(LoadLevelFile(path), expected);
+}
+
+struct BrokenCase {
+  const char* name;
+  std::string patch;  // JSON merged into BaseLevel(), unless `text` is set
+  const char* text;   // the whole file, for errors a patch cannot make
+  std::vector<std::string> fragments;
+};
+
+std::string E(const std::string& symbol, int x, int y, int z, const std::string& feature = "None") {
+  return Entry(symbol, x, y, z, feature).dump();
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+std::string Blocks(const std::vector<std::string>& entries) {
+  return R"({"levelDataList": [)" + Join(entries) + "]}";
+}
+
+std::string Objectives(const std::vector<std::string>& entries) {
+  return R"({"levelObjectiveList": [)" + Join(entries) + "]}";
+}
+
+std::vector<BrokenCase> BrokenCases() {
+  static const std::string deep =
+      R"({"levelObjectiveList": [], "cameraZ": )" + std::string(100, '[') + std::string(100, ']') + "}";
+  return {
+      {"cell beyond the lattice", Blocks({E("Heart", 0, 0, 0), E("Heart", 1, 0, 0), E("Heart", 2, 0, 0), E("Heart", 3, 0, 1)}),
+       nullptr, {"levelDataList[3].gridIndex: cell (3, 0, 1) is outside the 3x3x3 lattice"}},
+      {"negative cell", Blocks({E("Heart", 0, -1, 0)}), nullptr,
+       {"levelDataList[0].gridIndex: cell (0, -1, 0) is outside the 3x3x3 lattice"}},
+      {"two entries on one cell", Blocks({E("Heart", 0, 0, 0), E("Heart", 1, 0, 0), E("Star", 1, 0, 0)}), nullptr,
+       {"levelDataList[2].gridIndex: cell (1, 0, 0) is already taken by levelDataList[1]"}},
+      {"unknown symbol", Blocks({E("Heart", 0, 0, 0), E("Hart", 1, 0, 0)}), nullptr,
+       {"levelDataList[1].levelBlockData.blockType: unknown block symbol \"Hart\""}},
+      {"symbol names are case-sensitive", Objectives({R"({"blockType": "heart", "count": 3})"}), nullptr,
+       {"levelObjectiveList[0].blockType: unknown block symbol \"heart\""}},
+      {"symbol by number",
+       Blocks({R"({"levelBlockData": {"blockType": 4}, "gridIndex": {"x": 0, "y": 0, "z": 0}})"}), nullptr,
+       {"levelDataList[0].levelBlockData.blockType: expected a string, got 4"}},
+      {"unknown feature", Blocks({E("Heart", 0, 0, 0, "Glue")}), nullptr,
+       {"levelDataList[0].levelBlockData.featureType: unknown feature \"Glue\""}},
+      {"two objectives of one symbol",
+       Objectives({R"({"blockType": "Heart", "count": 3})", R"({"blockType": "Star", "count": 3})",
+                   R"({"blockType": "Heart", "count": 6})"}),
+       nullptr,
+       {"levelObjectiveList[2].blockType: a second objective for \"Heart\" (the first is levelObjectiveList[0])"}},
+      {"negative count", Objectives({R"({"blockType": "Heart", "count": -3})"}), nullptr,
+       {"levelObjectiveList[0].count: count -3 is negative"}},
+      {"fractional count", Objectives({R"({"blockType": "Heart", "count": 1.5})"}), nullptr,
+       {"levelObjectiveList[0].count: expected an integer, got 1.5"}},
+      {"count as text", Objectives({R"({"blockType": "Heart", "count": "3"})"}), nullptr,
+       {"levelObjectiveList[0].count: expected an integer, got \"3\""}},
+      {"count beyond 32 bits", Objectives({R"({"blockType": "Heart", "count": 4294967296})"}), nullptr,
+       {"levelObjectiveList[0].count: expected a 32-bit integer, got 4294967296"}},
+      {"objective without count", Objectives({R"({"blockType": "Heart"})"}), nullptr,
+       {"levelObjectiveList[0].count: required field is missing"}},
+      {"empty lattice axis", R"({"gridLength": {"y": 0}})", nullptr, {"gridLength.y: lattice size 0 is less than 1"}},
+      {"missing gridLength", R"({"gridLength": null})", nullptr, {"gridLength: required field is missing"}},
+      {"missing levelDataList", R"({"levelDataList": null})", nullptr, {"levelDataList: required field is missing"}},
+      {"missing levelObjectiveList", R"({"levelObjectiveList": null})", nullptr,
+       {"levelObjectiveList: required field is missing"}},
+      {"cell without z", Blocks({R"({"levelBlockData": {"blockType": "Heart"}, "gridIndex": {"x": 0, "y": 0}})"}), nullptr,
+       {"levelDataList[0].gridIndex.z: required field is missing"}},
+      {"entry without levelBlockData", Blocks({R"({"gridIndex": {"x": 0, "y": 0, "z": 0}})"}), nullptr,
+       {"levelDataList[0].levelBlockData: required field is missing"}},
+      {"lattice as an array", R"({"gridLength": [3, 3, 3]})", nullptr,
+       {"gridLength: expected an object, got an array [3,3,3]"}},
+      {"list as an object", R"({"levelDataList": {"x": 1}})", nullptr,
+       {"levelDataList: expected an array, got an object {\"x\":1}"}},
+      {"flag as text", R"({"useCameraZ": "yes"})", nullptr, {"useCameraZ: expected true or false, got \"yes\""}},
+      {"distance as text", R"({"cameraZ": "far"})", nullptr, {"cameraZ: expected a number, got \"far\""}},
+      {"distance beyond a float", R"({"cameraZ": -1e39})", nullptr, {"cameraZ: expected a finite 32-bit number"}},
+      {"position without y", R"({"levelPosition": {"x": 0, "z": 0}})", nullptr,
+       {"levelPosition.y: required field is missing"}},
+      {"misspelt field", R"({"useCamraZ": true})", nullptr, {"useCamraZ: unknown field"}},
+      {"misspelt nested field", R"({"gridLength": {"w": 3}})", nullptr, {"gridLength.w: unknown field"}},
+      {"syntax error", "", "{\n  \"gridLength\": {\"x\": 3, \"y\": 3, \"z\": 3},\n  \"levelDataList\": [,\n}",
+       {"line 3, column 21: JSON syntax error"}},
+      {"empty file", "", "", {"line 1, column 1: JSON syntax error"}},
+      {"number beyond a double", "", "{\n  \"cameraZ\": 1e999\n}", {"line 2, column 14: JSON number overflow"}},
+      {"repeated field", "",
+       R"({"levelObjectiveList": [], "gridLength": {"x": 3, "y": 3, "z": 3},
+           "levelDataList": [{"levelBlockData": {"blockType": "Heart"}, "gridIndex": {"x": 0, "y": 0, "z": 0}},
+                             {"levelBlockData": {"blockType": "Heart"}, "gridIndex": {"x": 1, "y": 0, "y": 2, "z": 0}}]})",
+       {"levelDataList[1].gridIndex.y: field \"y\" appears twice"}},
+      {"not an object", "", "[1, 2]", {": expected an object, got an array [1,2]"}},
+      {"absurd nesting", "", deep.c_str(), {": cameraZ[0][0][0]", "nested deeper than 32 levels"}},
+  };
+}
+
+TEST_F(TempDir, RejectsBrokenLevelsNamingFileFieldAndValue) {
+  for (const BrokenCase& c : BrokenCases()) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text ? std::string(c.text) : [&] {
+      json level = BaseLevel();
+      level.merge_patch(json::parse(c.patch));
+      return level.dump(2);
+    }();
+    const fs::path path = Write("broken.json", text);
+    const std::string message = ErrorOf(path);
+    EXPECT_THAT(message, ::testing::StartsWith(path.string() + ": "));
+    for (const std::string& fragment : c.fragments) EXPECT_THAT(message, HasSubstr(fragment));
+  }
+}
+
+TEST_F(TempDir, BaseLevelOfTheBrokenCasesIsValid) {
+  EXPECT_NO_THROW(LoadLevelFile(Write("base.json", BaseLevel().dump())));
+}
+
+TEST_F(TempDir, MissingFileIsALevelError) {
+  EXPECT_THAT(ErrorOf(dir / "absent.json"), HasSubstr("absent.json: cannot open the level file"));
+}
+
+class LevelDirectoryTest : public TempDir {
+ protected:
+  std::string Level(int depth) {
+    json level = BaseLevel();
+    level["gridLength"]["z"] = depth;
+    return level.dump();
+  }
+};
+
+TEST_F(LevelDirectoryTest, LoadsJsonFilesInFileNameOrder) {
+  Write("10.json", Level(10));
+  Write("02.json", Level(2));
+  Write("01.json", Level(4));
+  Write("notes.txt", "not a level");
+  fs::create_directory(dir / "03.json");  // a directory, not a level file
+  fs::create_directory(dir / "sub");
+  Write("sub/00.json", Level(5));  // not searched
+
+  const std::vector<LevelFile> levels = LoadLevelDirectory(dir);
+  ASSERT_EQ(levels.size(), 3u);
+  EXPECT_EQ(levels[0].path, dir / "01.json");
+  EXPECT_EQ(levels[1].path, dir / "02.json");
+  EXPECT_EQ(levels[2].path, dir / "10.json");
+  EXPECT_EQ(levels[0].definition.gridLength.z, 4);
+  EXPECT_EQ(levels[1].definition.gridLength.z, 2);
+  EXPECT_EQ(levels[2].definition.gridLength.z, 10);
+}
+
+TEST_F(LevelDirectoryTest, NoLevelFilesIsAnError) {
+  Write("notes.txt", "not a level");
+  try {
+    LoadLevelDirectory(dir);
+    FAIL() << "an empty level directory loaded";
+  } catch (const LevelError& e) {
+    EXPECT_EQ(std::string(e.what()), "no level files in " + dir.string());
+  }
+  EXPECT_THROW(LoadLevelDirectory(dir / "absent"), LevelError);
+}
+
+TEST_F(LevelDirectoryTest, ABadFileNamesItself) {
+  Write("01.json", Level(3));
+  Write("02.json", R"({"gridLength": {"x": 3, "y": 3, "z": 3}})");
+  try {
+    LoadLevelDirectory(dir);
+    FAIL() << "a directory with a bad level loaded";
+  } catch (const LevelError& e) {
+    EXPECT_THAT(e.what(), HasSubstr((dir / "02.json").string() + ": levelObjectiveList: required field is missing"));
+  }
+}
+
+TEST(LevelNames, RoundTripAndRejectUnknown) {
+  for (BlockType type : AllBlockTypes()) {
+    EXPECT_EQ(ParseBlockType(BlockTypeName(type)), type) << static_cast<int>(type);
+  }
+  // Values are stored by the scene and the store by number: pin both ends.
+  EXPECT_EQ(BlockTypeName(BlockType::Clover), "Clover");
+  EXPECT_EQ(static_cast<int32_t>(*ParseBlockType("World")), 13);
+  EXPECT_EQ(static_cast<int32_t>(*ParseBlockType("Heart")), 4);
+  EXPECT_EQ(BlockTypeName(static_cast<BlockType>(14)), "");
+  EXPECT_EQ(ParseBlockType(""), std::nullopt);
+  EXPECT_EQ(ParseBlockType("Heart "), std::nullopt);
+
+  EXPECT_EQ(ParseFeatureType("None"), FeatureType::None);
+  EXPECT_EQ(ParseFeatureType("Barrel"), FeatureType::Barrel);
+  EXPECT_EQ(ParseFeatureType("Gum"), FeatureType::Gum);
+  EXPECT_EQ(FeatureTypeName(FeatureType::Gum), "Gum");
+  EXPECT_EQ(ParseFeatureType("gum"), std::nullopt);
+}
+
+}  // namespace

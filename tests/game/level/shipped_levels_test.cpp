@@ -1,0 +1,106 @@
+// The shipped levels load, follow the content rules and can be won on the 7-slot tray.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <map>
+
+#include "game/level/level_file.h"
+#include "game/level/tray_simulation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kLevelDir = fs::path(TAPHEAP_CONTENT_DIR) / "levels";
+
+class ShippedLevels : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { levels = new std::vector<LevelFile>(LoadLevelDirectory(kLevelDir)); }
+  static void TearDownTestSuite() {
+    delete levels;
+    levels = nullptr;
+  }
+  static std::vector<LevelFile>* levels;
+};
+
+std::vector<LevelFile>* ShippedLevels::levels = nullptr;
+
+int32_t ObjectiveTotal(const LevelDefinition& level) {
+  int32_t total = 0;
+  for (const LevelObjective& o : level.levelObjectiveList) total += o.count;
+  return total;
+}
+
+std::map<BlockType, int32_t> SymbolCounts(const LevelDefinition& level) {
+  std::map<BlockType, int32_t> counts;
+  for (const LevelData& d : level.levelDataList) counts[d.levelBlockData.blockType]++;
+  return counts;
+}
+
+TEST_F(ShippedLevels, AreNumberedInPlayOrder) {
+  ASSERT_GE(levels->size(), 12u);
+  for (size_t i = 0; i < levels->size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    const std::string name = (number.size() < 2 ? "0" : "") + number + ".json";
+    EXPECT_EQ((*levels)[i].path.filename().string(), name);
+  }
+}
+
+TEST_F(ShippedLevels, FollowTheContentRules) {
+  bool teachesZoom = false;
+  bool hasLargeLattice = false;
+  int32_t previousObjectives = 0;
+  size_t previousSymbols = 0;
+  for (const LevelFile& file : *levels) {
+    SCOPED_TRACE(file.path.string());
+    const LevelDefinition& level = file.definition;
+    const auto counts = SymbolCounts(level);
+    EXPECT_GE(counts.size(), 2u);
+    EXPECT_LE(counts.size(), 6u);
+    for (const auto& [symbol, count] : counts) {
+      EXPECT_EQ(count % 3, 0) << BlockTypeName(symbol);
+    }
+    const int32_t objectives = ObjectiveTotal(level);
+    EXPECT_GE(objectives, 3);
+    EXPECT_LE(objectives, 15);
+    for (const LevelObjective& o : level.levelObjectiveList) {
+      EXPECT_EQ(o.count % 3, 0) << BlockTypeName(o.blockType);
+      EXPECT_LE(o.count, counts.count(o.blockType) ? counts.at(o.blockType) : 0) << BlockTypeName(o.blockType);
+    }
+    for (const LevelData& d : level.levelDataList) {
+      EXPECT_EQ(d.levelBlockData.featureType, FeatureType::None);
+    }
+    // Rising difficulty: never fewer objective blocks or symbols than the level before.
+    EXPECT_GE(objectives, previousObjectives);
+    EXPECT_GE(counts.size(), previousSymbols);
+    previousObjectives = objectives;
+    previousSymbols = counts.size();
+
+    if (level.showTutorialZoom) {
+      teachesZoom = true;
+      EXPECT_TRUE(level.useCameraRotation) << "the zoom hint needs the pinch";
+    }
+    hasLargeLattice |= level.gridLength.x >= 4 && level.gridLength.y >= 4 && level.gridLength.z >= 4;
+    if (level.gridLength.x >= 4 || level.gridLength.z >= 4) {
+      EXPECT_TRUE(level.useCameraZ) << "a wide heap needs the camera farther away";
+      EXPECT_LE(level.cameraZ, -11);
+    }
+  }
+  EXPECT_FALSE(levels->front().definition.showTutorialZoom);
+  EXPECT_EQ(levels->front().definition.gridLength, engine::IVec3(2, 2, 2));
+  EXPECT_TRUE(teachesZoom);
+  EXPECT_TRUE(hasLargeLattice);
+}
+
+TEST_F(ShippedLevels, AreWinnableOnTheTray) {
+  for (const LevelFile& file : *levels) {
+    SCOPED_TRACE(file.path.string());
+    EXPECT_EQ(PlayLevel(file.definition).outcome, PlayOutcome::Won);
+    // Also when only blocks with a free face can be tapped, as on screen.
+    PlayOptions exposed;
+    exposed.exposedOnly = true;
+    EXPECT_EQ(PlayLevel(file.definition, exposed).outcome, PlayOutcome::Won);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "game/level/tray_simulation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr BlockType A = BlockType::Heart;
+constexpr BlockType B = BlockType::Star;
+constexpr BlockType C = BlockType::Moon;
+
+using Tray = std::vector<BlockType>;
+
+struct OrderCase {
+  Tray sequence;
+  Tray ordered;
+};
+
+TEST(TrayOrder, GroupsByFirstAppearanceLargestGroupFirst) {
+  const OrderCase cases[] = {
+      {{A, B, B, C, A, B}, {B, B, B, A, A, C}},
+      {{A, B, A, B}, {A, A, B, B}},
+      {{A, A, B, B}, {A, A, B, B}},  // tray A A B, B arrives: equal sizes keep their order
+      {{A, A, B, A}, {A, A, A, B}},
+      {{A, B, B}, {B, B, A}},  // A slides from the front to the back
+      {{C}, {C}},
+      {{}, {}},
+  };
+  for (const OrderCase& c : cases) EXPECT_EQ(TrayOrder(c.sequence), c.ordered);
+}
+
+TEST(TrayOrder, KeepsTheOrderOfBlocksInsideAGroup) {
+  struct Item {
+    BlockType symbol;
+    int id;
+  };
+  const std::vector<Item> items = {{A, 1}, {B, 2}, {A, 3}, {B, 4}, {B, 5}};
+  std::vector<int> ids;
+  for (const Item& item : TrayOrder(items, [](const Item& i) { return i.symbol; })) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<int>{2, 4, 5, 1, 3}));
+}
+
+struct MatchCase {
+  Tray tray;
+  int32_t count;
+  Tray after;  // once the matched slots are removed and the rest re-sorted
+};
+
+// Each row is reached the way a gum pull reaches it: every block arrives before the
+// tray resolves once.
+TEST(TrayMatches, CountsRunsOfThreeAtTheFrontAndResolvesOnce) {
+  const MatchCase cases[] = {
+      {{A, A, A, B}, 1, {B}},
+      {{A, A, A, B, B, B}, 2, {}},
+      {{A, A, A, A, A, A, B}, 2, {B}},
+      {{A, A, A, A, B, B, B}, 1, {B, B, B, A}},  // the threes of B wait for the next arrival
+      {{B, B, A, A}, 0, {B, B, A, A}},
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tray));
+    EXPECT_EQ(CountTrayMatches(c.tray, 7), (TrayMatch{c.count > 0, c.count}));
+
+    TraySimulation tray({{C, 3}});
+    tray.SetAddingCount(static_cast<int32_t>(c.tray.size()));
+    for (BlockType symbol : c.tray) ASSERT_EQ(tray.Arrive(symbol), ArrivalResult::Placed);
+    EXPECT_EQ(tray.Tray(), c.tray);  // arrivals already kept it in tray order
+    EXPECT_EQ(tray.IsResolving(), c.count > 0);
+    tray.FinishResolution();
+    EXPECT_EQ(tray.Tray(), c.after);
+    EXPECT_EQ(tray.MatchedBlocks(), 3 * c.count);
+    EXPECT_EQ(tray.Outcome(), TrayOutcome::Playing);
+  }
+}
+
+TEST(TrayMatches, SkipsEmptySlotsAndPassesOverOtherSymbols) {
+  const std::vector<std::optional<BlockType>> slots = {A, std::nullopt, B, A, A, std::nullopt, B};
+  const auto at = [&](int32_t i) { return slots[i]; };
+  EXPECT_EQ(CountTrayMatches(7, at), (TrayMatch{true, 1}));  // A, (B passed over), A, A
+  EXPECT_EQ(CountTrayMatches(4, at), (TrayMatch{false, 0}));  // only slots 0 to 3 are looked at
+  EXPECT_EQ(CountTrayMatches(Tray{A, A, A}, 2), (TrayMatch{false, 0}));
+}
+
+TEST(TraySimulation, CountsObjectivesLikeTheGameManager) {
+  TraySimulation tray({{A, 3}, {B, 3}});
+  for (int i = 0; i < 3; ++i) tray.Tap(A);
+  EXPECT_EQ(tray.Objectives()[0].count, 0);
+  EXPECT_EQ(tray.Income(), 3);
+  // Heart is met: further hearts are matched but not counted.
+  for (int i = 0; i < 3; ++i) tray.Tap(A);
+  EXPECT_EQ(tray.Income(), 3);
+  EXPECT_EQ(tray.MatchedBlocks(), 6);
+  // A symbol without objective counts.
+  for (int i = 0; i < 3; ++i) tray.Tap(C);
+  EXPECT_EQ(tray.Income(), 6);
+  EXPECT_EQ(tray.Outcome(), TrayOutcome::Playing);
+  tray.Tap(B);
+  tray.Tap(B);
+  EXPECT_EQ(tray.Outcome(), TrayOutcome::Playing);
+  tray.Tap(B);
+  EXPECT_EQ(tray.Outcome(), TrayOutcome::Won);
+  EXPECT_EQ(tray.Income(), 9);
+  EXPECT_EQ(tray.Tap(A), ArrivalResult::Refused);  // the attempt is over
+}
+
+TEST(TraySimulation, LosesWhenASettledChangeFillsEverySlot) {
+  TraySimulation tray({{A, 3}});
+  const BlockType singles[] = {BlockType::Clover, BlockType::Crown, BlockType::Fire, BlockType::Leaf,
+                               BlockType::Moon,   BlockType::Paw,   BlockType::Sun};
+  for (int i = 0; i < 6; ++i) tray.Tap(singles[i]);
+  EXPECT_EQ(tray.Outcome(), TrayOutcome::Playing);
+  tray.Tap(singles[6]);
+  EXPECT_EQ(tray.Outcome(), TrayOutcome::Lost);
+}
+
+TEST(TraySimulation, WinTestComesBeforeTheFullTray) {
+  TraySimulation tray({}, 1);  // no objectives: won at the first settled change
+  tray.Tap(B);
+  EXPECT_EQ(tray.Tray().size(), 1u);
+  EXPECT_EQ(tray.Outcome(), TrayOutcome::Won);
+}
+
+TEST(TraySimulation, OnlyTheArrivalThatReachesZeroResolves) {
+  TraySimulation tray({{C, 3}});
+  tray.SetAddingCount(1);
+  tray.Arrive(A);  // reaches 0: settles, nothing to match
+  tray.Arrive(A);  // -1: placed, no resolution
+  tray.Arrive(A);  // -2
+  EXPECT_EQ(tray.Tray(), (Tray{A, A, A}));
+  EXPECT_FALSE(tray.IsResolving());
+  // The next tap resolves the waiting three as well.
+  tray.Tap(B);
+  EXPECT_EQ(tray.Tray(), (Tray{B}));
+  EXPECT_EQ(tray.MatchedBlocks(), 3);
+}
+
+TEST(TraySimulation, RefusesWhileResolvingAndDropsIntoAFullTray) {
+  TraySimulation resolving({{C, 3}});
+  resolving.SetAddingCount(3);
+  for (int i = 0; i < 3; ++i) resolving.Arrive(A);
+  ASSERT_TRUE(resolving.IsResolving());
+  EXPECT_EQ(resolving.Arrive(B), ArrivalResult::Refused);
+  EXPECT_EQ(resolving.AddingCount(), 0);  // a refused block is not an arrival
+  resolving.FinishResolution();
+  EXPECT_EQ(resolving.Arrive(B), ArrivalResult::Placed);
+
+  // Two slots filled by a pull that expected fewer arrivals: the tray never resolves
+  // again and nothing decides the level.
+  TraySimulation full({{C, 3}}, 2);
+  full.SetAddingCount(1);
+  EXPECT_EQ(full.Arrive(A), ArrivalResult::Placed);
+  EXPECT_EQ(full.Arrive(B), ArrivalResult::Placed);
+  EXPECT_EQ(full.Tap(C), ArrivalResult::Dropped);
+  EXPECT_EQ(full.Outcome(), TrayOutcome::Playing);
+  EXPECT_EQ(full.Tray(), (Tray{A, B}));
+}
+
+LevelData Cell(BlockType symbol, int x, int y, int z, FeatureType feature = FeatureType::None) {
+  return {{symbol, feature}, {x, y, z}};
+}
+
+struct PlayCase {
+  const char* name;
+  LevelDefinition level;
+  PlayOutcome outcome;
+  size_t taps;
+};
+
+LevelDefinition Level(engine::IVec3 size, std::vector<LevelData> cells, std::vector<LevelObjective> objectives) {
+  LevelDefinition level;
+  level.gridLength = size;
+  level.levelDataList = std::move(cells);
+  level.levelObjectiveList = std::move(objectives);
+  return level;
+}
+
+TEST(PlayLevel, FollowsTheBoardRules) {
+  constexpr FeatureType kBarrel = FeatureType::Barrel;
+  constexpr FeatureType kGum = FeatureType::Gum;
+  const PlayCase cases[] = {
+      {"takes the objective symbol three at a time",
+       Level({6, 1, 1}, {Cell(A, 0, 0, 0), Cell(B, 1, 0, 0), Cell(A, 2, 0, 0), Cell(B, 3, 0, 0), Cell(A, 4, 0, 0),
+                         Cell(B, 5, 0, 0)},
+             {{A, 3}}),
+       PlayOutcome::Won, 3},
+      {"a barrel opens when a face neighbour leaves",
+       Level({3, 1, 1}, {Cell(A, 0, 0, 0, kBarrel), Cell(A, 1, 0, 0), Cell(A, 2, 0, 0)}, {{A, 3}}),
+       PlayOutcome::Won, 3},
+      {"a barrel without a face neighbour stays shut",
+       Level({4, 2, 1}, {Cell(A, 0, 0, 0, kBarrel), Cell(A, 1, 1, 0), Cell(A, 2, 0, 0)}, {{A, 3}}),
+       PlayOutcome::NoMoves, 2},
+      {"two gums arrive together",
+       Level({3, 1, 1}, {Cell(A, 0, 0, 0, kGum), Cell(A, 1, 0, 0, kGum), Cell(A, 2, 0, 0)}, {{A, 3}}),
+       PlayOutcome::Won, 2},
+      // Three gums in a row expect two arrivals: the tray settles before the third
+      // lands, so its three hearts only match at the next tap.
+      {"a long gum row matches at the next tap",
+       Level({4, 1, 1}, {Cell(A, 0, 0, 0, kGum), Cell(A, 1, 0, 0, kGum), Cell(A, 2, 0, 0, kGum), Cell(B, 3, 0, 0)},
+             {{A, 3}}),
+       PlayOutcome::Won, 2},
+      {"a long gum row with nothing left to tap",
+       Level({3, 1, 1}, {Cell(A, 0, 0, 0, kGum), Cell(A, 1, 0, 0, kGum), Cell(A, 2, 0, 0, kGum)}, {{A, 3}}),
+       PlayOutcome::NoMoves, 1},
+      {"an objective without blocks enough",
+       Level({2, 1, 1}, {Cell(A, 0, 0, 0), Cell(A, 1, 0, 0)}, {{A, 3}}), PlayOutcome::NoMoves, 2},
+      {"seven singles fill the tray",
+       Level({8, 1, 1},
+             {Cell(A, 0, 0, 0), Cell(BlockType::Clover, 1, 0, 0), Cell(BlockType::Crown, 2, 0, 0),
+              Cell(BlockType::Fire, 3, 0, 0), Cell(BlockType::Leaf, 4, 0, 0), Cell(BlockType::Moon, 5, 0, 0),
+              Cell(BlockType::Paw, 6, 0, 0), Cell(BlockType::Sun, 7, 0, 0)},
+             {{A, 3}}),
+       PlayOutcome::TrayFull, 7},
+  };
+  for (const PlayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlayResult result = PlayLevel(c.level);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.taps.size(), c.taps);
+  }
+}
+
+}  // namespace
