@@ -1,0 +1,272 @@
+#include "app/runtime.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "app/game_setup.h"
+#include "engine/input/input.h"
+#include "engine/platform/frame_loop.h"
+#include "engine/platform/screen.h"
+#include "engine/services/haptics.h"
+#include "engine/services/random.h"
+#include "engine/services/trace.h"
+#include "engine/storage/paths.h"
+#include "engine/storage/store.h"
+#include "engine/time/time.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+Runtime*& CurrentRuntime() {
+  static Runtime* current = nullptr;
+  return current;
+}
+
+struct CurrentScope {
+  Runtime* previous;
+  explicit CurrentScope(Runtime* rt) : previous(CurrentRuntime()) { CurrentRuntime() = rt; }
+  ~CurrentScope() { CurrentRuntime() = previous; }
+};
+
+bool ParseDimension(std::string_view text, int& out) {
+  if (text.empty()) return false;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size() && out > 0;
+}
+
+// The end of a run, whatever happened: teardown hooks may still log into the trace.
+void Finish() {
+  try {
+    engine::SceneManager::Unload();
+  } catch (const std::exception& e) {
+    std::cerr << "tapheap: error while closing the scene: " << e.what() << "\n";
+  }
+  engine::Trace::Close();
+  engine::Store::Close();
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> ParseScreenSize(const std::string& text) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  int w = 0, h = 0;
+  if (!ParseDimension(std::string_view(text).substr(0, x), w) || !ParseDimension(std::string_view(text).substr(x + 1), h))
+    return std::nullopt;
+  return std::pair{w, h};
+}
+
+class Runtime::Context : public ScriptContext {
+ public:
+  Context(Runtime& runtime, ScriptPlayer& player) : runtime_(runtime), player_(player) {}
+  void NextFrame(ScriptAction action) override { player_.Defer(std::move(action)); }
+  void RequestQuit() override { runtime_.RequestQuit(); }
+  int frame() const override { return frame_; }
+  int frame_ = 0;
+
+ private:
+  Runtime& runtime_;
+  ScriptPlayer& player_;
+};
+
+Runtime::Runtime() = default;
+Runtime::~Runtime() = default;
+
+Runtime* Runtime::Current() { return CurrentRuntime(); }
+
+void Runtime::RegisterScene(int buildIndex, std::string name, engine::SceneManager::Builder builder) {
+  scenes_.push_back({buildIndex, {std::move(name), std::move(builder)}});
+}
+
+void Runtime::AddDumpProvider(std::function<void(nlohmann::json&)> provider) {
+  dumpProviders_.push_back(std::move(provider));
+}
+void Runtime::AddOptionsHook(std::function<void(CLI::App&)> hook) { optionsHooks_.push_back(std::move(hook)); }
+void Runtime::AddParsedHook(std::function<void(const Options&)> hook) { parsedHooks_.push_back(std::move(hook)); }
+void Runtime::AddStartHook(std::function<void()> hook) { startHooks_.push_back(std::move(hook)); }
+void Runtime::AddFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
+
+int Runtime::Main(int argc, const char* const* argv) {
+  CurrentScope scope(this);
+  CLI::App cli{"Tap Heap: tap blocks into the tray, three of a kind vanish.", "tapheap"};
+  Options o;
+  int frames = 0;
+  std::string dataDir, script, trace, dump, screen = "540x960";
+  cli.add_flag("--headless", o.headless, "Run without a window, at a fixed step of 1/60 s");
+  auto* framesOpt = cli.add_option("--frames", frames,
+                                   "Run N frames, then exit (default: the script's last event + 5 s, "
+                                   "else 5 s)")
+                        ->type_name("N")
+                        ->check([](const std::string& s) {
+                          int n = -1;
+                          auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+                          bool ok = ec == std::errc() && ptr == s.data() + s.size() && n >= 0;
+                          return ok ? std::string() : "expected a whole number of frames, 0 or more, got '" + s + "'";
+                        });
+  cli.add_option("--data-dir", dataDir, "Directory of the store and other saved files")->type_name("DIR");
+  cli.add_option("--script", script, "Timed input events to play")->type_name("FILE");
+  cli.add_option("--trace", trace, "Write a JSON line for each thing the game does")->type_name("FILE");
+  cli.add_option("--dump", dump, "Write the final state as JSON at exit")->type_name("FILE");
+  cli.add_option("--seed", o.seed, "Seed of the shared random source (default 0)")->type_name("N");
+  cli.add_option("--screen", screen, "Screen size in pixels (default 540x960)")
+      ->type_name("WxH")
+      ->check([](const std::string& s) {
+        return ParseScreenSize(s) ? std::string() : "expected WIDTHxHEIGHT in pixels, such as 540x960";
+      });
+  cli.add_flag("--editor", o.editor, "Run as inside the editor");
+  for (auto& hook : optionsHooks_) hook(cli);
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return cli.exit(e);  // --help
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "tapheap: " << e.what() << "\nRun with --help for more information.\n";
+    return 2;
+  }
+  if (framesOpt->count() > 0) o.frames = frames;
+  o.dataDir = dataDir;
+  o.script = script;
+  o.trace = trace;
+  o.dump = dump;
+  auto size = ParseScreenSize(screen);
+  o.screenWidth = size->first;
+  o.screenHeight = size->second;
+  return Run(o);
+}
+
+int Runtime::Prepare(const Options& o, Script& script) {
+  auto usage = [](const std::string& message) {
+    std::cerr << "tapheap: " << message << "\n";
+    return 2;
+  };
+  if (!o.dataDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(o.dataDir, ec);
+    if (ec || !fs::is_directory(o.dataDir))
+      return usage("--data-dir: cannot create directory " + o.dataDir.string() +
+                   (ec ? ": " + ec.message() : std::string()));
+  }
+  engine::Paths::SetDataDir(o.dataDir);
+  engine::Paths::SetEditor(o.editor);
+  engine::Screen::SetSize(o.screenWidth, o.screenHeight);
+  try {
+    for (auto& hook : parsedHooks_) hook(o);
+  } catch (const UsageError& e) {
+    return usage(e.what());
+  }
+  if (!o.script.empty()) {
+    try {
+      script = LoadScript(o.script, events_);
+    } catch (const ScriptError& e) {
+      return usage(e.what());
+    }
+  }
+  if (!o.dump.empty()) {
+    fs::path dir = o.dump.parent_path();
+    std::error_code ec;
+    if (!dir.empty() && !fs::is_directory(dir, ec))
+      return usage("--dump: directory " + dir.string() + " does not exist");
+  }
+  if (!o.trace.empty()) {
+    try {
+      engine::Trace::Open(o.trace);
+    } catch (const std::exception& e) {
+      return usage(std::string("--trace: ") + e.what());
+    }
+  }
+  if (!o.headless) std::cout << "tapheap: there is no window yet; running headless\n" << std::flush;
+  return 0;
+}
+
+void Runtime::Loop(Script script) {
+  const Options& o = options_;
+  int frames = o.frames ? *o.frames
+                        : DeliveryFrame(script.empty() ? kDefaultSeconds : script.LastTime() + kTailSeconds, kStep);
+  ScriptPlayer player(std::move(script), kStep);
+  Context context(*this, player);
+
+  engine::Time::Reset();
+  engine::Input::Reset();
+  engine::Haptics::Reset();
+  engine::Random::Seed(o.seed);
+  for (auto& [index, scene] : scenes_) engine::SceneManager::Register(index, scene.first, scene.second);
+  if (!engine::SceneManager::IsRegistered(0)) engine::SceneManager::Register(0, "Boot", [](engine::Scene&) {});
+  for (auto& hook : startHooks_) hook();
+  if (quit_) return;
+  engine::SceneManager::LoadNow(engine::SceneManager::IsRegistered(1) ? 1 : 0);
+
+  for (int frame = 1; frame <= frames && !quit_; ++frame) {
+    context.frame_ = frame;
+    player.Deliver(context);
+    for (auto& hook : frameHooks_) hook();
+    engine::FrameLoop::Step(kStep);
+    framesRun_ = frame;
+  }
+}
+
+void Runtime::WriteDump() const {
+  if (options_.dump.empty()) return;
+  nlohmann::json dump;
+  dump["frame"] = engine::Time::frameCount();
+  dump["time"] = std::round(engine::Time::timeExact() * 1e6) / 1e6;
+  dump["timeScale"] = engine::Time::timeScale();
+  dump["store"] = nlohmann::json::object();
+  for (auto& [key, value] : engine::Store::All()) dump["store"][key] = value;
+  for (auto& provider : dumpProviders_) provider(dump);
+  std::ofstream out(options_.dump);
+  if (out) out << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+  if (!out) throw std::runtime_error("cannot write dump " + options_.dump.string() + ": " + std::strerror(errno));
+}
+
+int Runtime::Run(const Options& options) {
+  CurrentScope scope(this);
+  options_ = options;
+  quit_ = false;
+  framesRun_ = 0;
+  Script script;
+  int status = 1;
+  try {
+    status = Prepare(options_, script);
+  } catch (const std::exception& e) {
+    std::cerr << "tapheap: error: " << e.what() << "\n";
+  }
+  if (status != 0) {
+    engine::Trace::Close();
+    return status;
+  }
+  try {
+    Loop(std::move(script));
+    WriteDump();
+  } catch (const std::exception& e) {
+    std::cerr << "tapheap: error: " << e.what() << "\n";
+    Finish();
+    return 1;
+  }
+  Finish();
+  return 0;
+}
+
+void RequestQuit() {
+  if (Runtime* rt = Runtime::Current()) rt->RequestQuit();
+}
+
+int Main(int argc, const char* const* argv) {
+  try {
+    Runtime runtime;
+    InstallGame(runtime);
+    return runtime.Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tapheap: error: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "engine/core/scene.h"
+
+namespace CLI {
+class App;
+}
+
+namespace app {
+
+// The command line of a run.
+struct Options {
+  bool headless = false;
+  std::optional<int> frames;  // else: the script's last event + 5 s, or 5 s without a script
+  std::filesystem::path dataDir;  // empty: the default data directory
+  std::filesystem::path script;
+  std::filesystem::path trace;
+  std::filesystem::path dump;
+  uint32_t seed = 0;
+  int screenWidth = 540;
+  int screenHeight = 960;
+  bool editor = false;
+};
+
+// Thrown by an options hook for a bad command line; the run exits with status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "540x960" -> {540, 960}; nothing for a malformed or non-positive size.
+std::optional<std::pair<int, int>> ParseScreenSize(const std::string& text);
+
+// The headless runtime: options, script, fixed-step frames, trace and dump.
+//
+// The game plugs in before Main/Run through the Add*/Register* calls below (see
+// InstallGame in app/game_setup.h). A run:
+//   parse options -> options hooks -> read the script -> open the trace -> start hooks
+//   -> load scene 1 if registered, else 0 -> frames -> dump.
+// Each frame: deferred and due script events, frame hooks, then one FrameLoop step.
+class Runtime {
+ public:
+  static constexpr double kStep = 1.0 / 60.0;
+  static constexpr double kTailSeconds = 5.0;  // run time after a script's last event
+  static constexpr double kDefaultSeconds = 5.0;  // run time without a script
+
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Scenes by build index; 0 is an empty "Boot" scene unless one is registered here.
+  void RegisterScene(int buildIndex, std::string name, engine::SceneManager::Builder builder);
+  // Adds fields to the dump (called in registration order at the end of the run).
+  void AddDumpProvider(std::function<void(nlohmann::json&)> provider);
+  // Events a script may use; the built-ins are there already.
+  ScriptEvents& Events() { return events_; }
+  // Called with the command line before parsing: add options and flags here.
+  void AddOptionsHook(std::function<void(CLI::App&)> hook);
+  // Called after parsing (with the data directory and the other options applied); throw
+  // UsageError for a bad combination.
+  void AddParsedHook(std::function<void(const Options&)> hook);
+  // Called once before the first scene loads (engine clock, input and haptics reset).
+  void AddStartHook(std::function<void()> hook);
+  // Called before every frame step, after that frame's script events were queued.
+  void AddFrameHook(std::function<void()> hook);
+
+  // Ends the run after the current frame (from anywhere: a hook, a component).
+  void RequestQuit() { quit_ = true; }
+  bool QuitRequested() const { return quit_; }
+
+  // Parses the command line and runs. Returns the exit status: 0 normal, 2 bad options or
+  // script (nothing has run), 1 an error during the run (message on stderr).
+  int Main(int argc, const char* const* argv);
+  // Runs with options already parsed; Main's statuses. Also for in-process tests.
+  int Run(const Options& options);
+
+  const Options& options() const { return options_; }
+  int framesRun() const { return framesRun_; }
+
+  // The runtime inside Main/Run, or null.
+  static Runtime* Current();
+
+ private:
+  class Context;
+  int Prepare(const Options& options, Script& script);
+  void Loop(Script script);
+  void WriteDump() const;
+
+  Options options_;
+  ScriptEvents events_;
+  std::vector<std::pair<int, std::pair<std::string, engine::SceneManager::Builder>>> scenes_;
+  std::vector<std::function<void(nlohmann::json&)>> dumpProviders_;
+  std::vector<std::function<void(CLI::App&)>> optionsHooks_;
+  std::vector<std::function<void(const Options&)>> parsedHooks_;
+  std::vector<std::function<void()>> startHooks_;
+  std::vector<std::function<void()>> frameHooks_;
+  bool quit_ = false;
+  int framesRun_ = 0;
+};
+
+// Ends the current run after this frame; nothing outside a run.
+void RequestQuit();
+
+// The whole program: a runtime with the game installed, run on the command line.
+int Main(int argc, const char* const* argv);
+
+}  // namespace app

@@ -1,0 +1,333 @@
+#include "engine/storage/store.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "engine/services/log.h"
+#include "engine/storage/paths.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
+
+// Files SQLite may keep beside the database; they belong to it and move with it.
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+
+// Thrown while opening when the file is not a usable store (it is then moved aside).
+struct Unusable {
+  std::string reason;
+};
+
+struct SqliteFailure {
+  int code;
+  std::string message;
+};
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail("prepare");
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void BindText(int index, std::string_view text) {
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+      Fail("bind");
+  }
+  void BindInt(int index, int value) {
+    if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail("bind");
+  }
+  // True while there is a row.
+  bool Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail("step");
+    return false;
+  }
+  std::string Text(int column) const {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(p, static_cast<size_t>(n)) : std::string();
+  }
+  int Int(int column) const {
+    // A value written by another program may not fit; clamp rather than wrap.
+    sqlite3_int64 v = sqlite3_column_int64(stmt_, column);
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+  }
+
+ private:
+  [[noreturn]] void Fail(const char* what) {
+    int code = sqlite3_extended_errcode(db_);
+    throw SqliteFailure{code, std::string(sqlite3_errmsg(db_)) + " (" + what + ")"};
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool MeansUnusable(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_CANTOPEN ||
+         primary == SQLITE_FORMAT || primary == SQLITE_SCHEMA;
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    SqliteFailure f{sqlite3_extended_errcode(db), err ? err : sqlite3_errmsg(db)};
+    sqlite3_free(err);
+    throw f;
+  }
+}
+
+// Checks that the open database is our store, creating the table in an empty one.
+void PrepareSchema(sqlite3* db) {
+  std::vector<std::string> tables;
+  {
+    Statement s(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (s.Step()) tables.push_back(s.Text(0));
+  }
+  if (tables.empty()) {
+    Exec(db, kCreateTable);
+    return;
+  }
+  if (tables.size() != 1 || tables[0] != "entries") throw Unusable{"it holds other tables than the store's"};
+  struct Column {
+    std::string name;
+    std::string type;
+    bool primaryKey;
+  };
+  std::vector<Column> columns;
+  {
+    Statement s(db, "SELECT name, type, pk FROM pragma_table_info('entries') ORDER BY cid");
+    while (s.Step()) columns.push_back({s.Text(0), s.Text(1), s.Int(2) != 0});
+  }
+  bool shapeOk = columns.size() == 2 && columns[0].name == "key" && columns[0].type == "TEXT" &&
+                 columns[0].primaryKey && columns[1].name == "value" && columns[1].type == "INTEGER" &&
+                 !columns[1].primaryKey;
+  if (!shapeOk) throw Unusable{"its table has the wrong shape"};
+  Statement check(db, "PRAGMA quick_check");
+  if (!check.Step() || check.Text(0) != "ok") throw Unusable{"it fails the integrity check"};
+}
+
+std::string Timestamp() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+bool PathTaken(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+// A name beside `file` that neither it nor any of its companions would overwrite.
+fs::path BrokenName(const fs::path& file) {
+  std::string base = file.string() + ".broken-" + Timestamp();
+  for (int n = 0;; ++n) {
+    std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
+    bool taken = PathTaken(candidate);
+    for (const char* c : kCompanions) taken = taken || PathTaken(candidate + c);
+    if (!taken) return candidate;
+  }
+}
+
+struct StoreState {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+  fs::path path;
+  std::vector<std::string> warnings;  // logged once the lock is released
+};
+
+StoreState& S() {
+  static StoreState s;
+  return s;
+}
+
+void CloseLocked(StoreState& s) {
+  if (s.db) sqlite3_close_v2(s.db);
+  s.db = nullptr;
+  s.path.clear();
+}
+
+// Opens `path` as a store, or throws Unusable / SqliteFailure.
+sqlite3* OpenAt(const fs::path& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    if (MeansUnusable(rc)) throw Unusable{"it cannot be opened: " + message};
+    throw SqliteFailure{rc, message};
+  }
+  try {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    PrepareSchema(db);
+    Exec(db, "PRAGMA journal_mode = DELETE");
+    Exec(db, "PRAGMA synchronous = FULL");
+  } catch (const SqliteFailure& f) {
+    sqlite3_close_v2(db);
+    if (MeansUnusable(f.code)) throw Unusable{f.message};
+    throw;
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
+  return db;
+}
+
+void MoveAside(StoreState& s, const fs::path& file, const std::string& reason) {
+  fs::path target = BrokenName(file);
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec)
+    throw StoreError("store " + file.string() + " is not usable (" + reason + ") and could not be moved aside to " +
+                     target.string() + ": " + ec.message());
+  for (const char* c : kCompanions) {
+    fs::path companion = file.string() + c;
+    if (PathTaken(companion)) fs::rename(companion, target.string() + c, ec);
+  }
+  s.warnings.push_back("store " + file.string() + " is not usable (" + reason + "); moved it aside to " +
+                       target.string() + " and started a fresh store");
+}
+
+sqlite3* Db(StoreState& s) {
+  fs::path path = Store::FilePath();
+  if (s.db && s.path == path) return s.db;
+  CloseLocked(s);
+  try {
+    try {
+      s.db = OpenAt(path);
+    } catch (const Unusable& u) {
+      if (!PathTaken(path)) throw StoreError("cannot create store " + path.string() + ": " + u.reason);
+      MoveAside(s, path, u.reason);
+      try {
+        s.db = OpenAt(path);
+      } catch (const Unusable& again) {
+        throw StoreError("cannot create a fresh store " + path.string() + ": " + again.reason);
+      }
+    }
+  } catch (const SqliteFailure& f) {
+    throw StoreError("cannot open store " + path.string() + ": " + f.message);
+  }
+  s.path = path;
+  return s.db;
+}
+
+// Runs `body` on the open store, turning SQLite failures into StoreError naming the key.
+template <class F>
+auto WithDb(std::string_view what, F&& body) {
+  auto& s = S();
+  struct FlushWarnings {
+    StoreState& s;
+    ~FlushWarnings() {
+      std::vector<std::string> warnings;
+      {
+        std::lock_guard lock(s.mutex);
+        warnings.swap(s.warnings);
+      }
+      for (auto& w : warnings) Log::Warning(w);
+    }
+  } flush{s};
+  std::lock_guard lock(s.mutex);
+  sqlite3* db = Db(s);
+  try {
+    return body(db);
+  } catch (const SqliteFailure& f) {
+    throw StoreError("store " + s.path.string() + ": " + std::string(what) + " failed: " + f.message);
+  }
+}
+
+std::string KeyWhat(const char* op, std::string_view key) { return std::string(op) + " '" + std::string(key) + "'"; }
+
+}  // namespace
+
+fs::path Store::FilePath() { return Paths::DataDir() / kFileName; }
+
+int Store::GetInt(std::string_view key, int defaultValue) {
+  return WithDb(KeyWhat("read", key), [&](sqlite3* db) {
+    Statement s(db, "SELECT value FROM entries WHERE key = ?1");
+    s.BindText(1, key);
+    return s.Step() ? s.Int(0) : defaultValue;
+  });
+}
+
+void Store::SetInt(std::string_view key, int value) {
+  WithDb(KeyWhat("write", key), [&](sqlite3* db) {
+    Statement s(db,
+                "INSERT INTO entries (key, value) VALUES (?1, ?2) "
+                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+    s.BindText(1, key);
+    s.BindInt(2, value);
+    s.Step();
+  });
+}
+
+bool Store::HasKey(std::string_view key) {
+  return WithDb(KeyWhat("read", key), [&](sqlite3* db) {
+    Statement s(db, "SELECT 1 FROM entries WHERE key = ?1");
+    s.BindText(1, key);
+    return s.Step();
+  });
+}
+
+void Store::DeleteKey(std::string_view key) {
+  WithDb(KeyWhat("delete", key), [&](sqlite3* db) {
+    Statement s(db, "DELETE FROM entries WHERE key = ?1");
+    s.BindText(1, key);
+    s.Step();
+  });
+}
+
+void Store::DeleteAll() {
+  WithDb("delete all", [&](sqlite3* db) {
+    Statement s(db, "DELETE FROM entries");
+    s.Step();
+  });
+}
+
+std::vector<std::string> Store::Keys() {
+  return WithDb("list keys", [&](sqlite3* db) {
+    std::vector<std::string> keys;
+    Statement s(db, "SELECT key FROM entries ORDER BY key");
+    while (s.Step()) keys.push_back(s.Text(0));
+    return keys;
+  });
+}
+
+std::map<std::string, int> Store::All() {
+  return WithDb("read all", [&](sqlite3* db) {
+    std::map<std::string, int> all;
+    Statement s(db, "SELECT key, value FROM entries");
+    while (s.Step()) all.emplace(s.Text(0), s.Int(1));
+    return all;
+  });
+}
+
+void Store::Close() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  CloseLocked(s);
+}
+
+}  // namespace engine

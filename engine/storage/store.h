@@ -1,0 +1,43 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Raised when the store file cannot be read or written even after a fresh start.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The persistent integer-by-text-key store: one SQLite file, Paths::DataDir()/"store.sqlite".
+//
+// Opened on first use and reopened when the data directory changes. Every write is its
+// own transaction with synchronous=FULL, so it is on disk when the call returns. A file
+// that is not a usable store is moved aside (store.sqlite.broken-YYYYmmdd-HHMMSS) with a
+// warning and a fresh store is started in its place. Main thread use; calls are serialised.
+class Store {
+ public:
+  static constexpr const char* kFileName = "store.sqlite";
+
+  // The stored value, or `defaultValue` when the key is absent.
+  static int GetInt(std::string_view key, int defaultValue = 0);
+  static void SetInt(std::string_view key, int value);
+  static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+
+  static std::vector<std::string> Keys();  // sorted by byte value
+  static std::map<std::string, int> All();
+
+  // Closes the file; the next call opens it again.
+  static void Close();
+  // The file the store uses for the current data directory.
+  static std::filesystem::path FilePath();
+};
+
+}  // namespace engine

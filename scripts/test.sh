@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test twice: a normal build in build/ and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/.
+# Exits non-zero if a build or any test fails.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+bash "$root/scripts/install-deps.sh"
+
+status=0
+
+echo "== build/ (RelWithDebInfo)"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build" -j"$jobs"
+(cd "$root/build" && ctest --output-on-failure) || status=1
+
+echo "== build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPHEAP_SANITIZE=ON -DTAPHEAP_BENCH=OFF
+cmake --build "$root/build-asan" -j"$jobs"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init_order=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+(cd "$root/build-asan" && ctest --output-on-failure) || status=1
+
+if [ "$status" -ne 0 ]; then
+  echo "tests FAILED"
+else
+  echo "all tests passed"
+fi
+exit "$status"

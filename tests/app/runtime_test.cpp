@@ -1,0 +1,258 @@
+#include "app/runtime.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/scene.h"
+#include "engine/services/log.h"
+#include "engine/storage/paths.h"
+#include "engine/storage/store.h"
+#include "engine/time/time.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tapheap-app-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<json> ReadJsonLines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class BinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = MakeTempDir(); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Result Run(const std::vector<std::string>& args) {
+    std::string cmd = Quote(TAPHEAP_BINARY);
+    for (auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote((dir / "out.txt").string()) + " 2>" + Quote((dir / "err.txt").string()) + " </dev/null";
+    int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "out.txt"), ReadFile(dir / "err.txt")};
+  }
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  }
+  std::string P(const std::string& name) const { return (dir / name).string(); }
+  fs::path dir;
+};
+
+TEST_F(BinaryTest, HeadlessRunWritesTraceAndDump) {
+  // A profile from an earlier run shows up in the dump.
+  engine::Paths::SetDataDir(dir / "data");
+  engine::Store::SetInt("LevelKey", 4);
+  engine::Store::SetInt("Sounds", 0);
+  engine::Store::Close();
+  engine::Paths::SetDataDir({});
+
+  auto r = Run({"--headless", "--frames", "10", "--data-dir", P("data"), "--trace", P("trace.jsonl"), "--dump",
+                P("dump.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  auto lines = ReadJsonLines(dir / "trace.jsonl");
+  int scenes = 0;
+  for (auto& l : lines) {
+    ASSERT_TRUE(l.contains("frame") && l.contains("time") && l.contains("kind")) << l;
+    if (l["kind"] == "scene") {
+      ++scenes;
+      EXPECT_EQ(l["index"], 0);
+      EXPECT_EQ(l["frame"], 0);
+    }
+  }
+  EXPECT_EQ(scenes, 1);
+
+  json dump = json::parse(ReadFile(dir / "dump.json"));
+  EXPECT_EQ(dump["frame"], 10);
+  EXPECT_NEAR(dump["time"].get<double>(), 10.0 / 60, 1e-6);
+  EXPECT_EQ(dump["timeScale"], 1.0);
+  EXPECT_EQ(dump["store"], (json{{"LevelKey", 4}, {"Sounds", 0}}));
+}
+
+TEST_F(BinaryTest, RunLengthFollowsTheScript) {
+  struct Case {
+    const char* script;
+    int frames;
+  };
+  const Case cases[] = {
+      {"", 300},                            // no events: 5 s
+      {"# nothing\n1 tap 10 10\n", 360},    // last event + 5 s
+      {"0.5 quit\n9 tap 1 1\n", 30},        // quit ends the run after its frame
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto script = Write("script.txt", c.script);
+    auto r = Run({"--headless", "--data-dir", P("data"), "--script", script.string(), "--dump", P("dump.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(ReadFile(dir / "dump.json"))["frame"], c.frames);
+  }
+  auto r = Run({"--headless", "--data-dir", P("data"), "--dump", P("dump.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(ReadFile(dir / "dump.json"))["frame"], 300);
+}
+
+TEST_F(BinaryTest, BadScriptExitsBeforeAnythingRuns) {
+  auto script = Write("script.txt", "0 tap 1 1\n\n3 jump 1\n");
+  auto r = Run({"--headless", "--data-dir", P("data"), "--script", script.string(), "--trace", P("trace.jsonl"),
+                "--dump", P("dump.json")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(script.string() + ":3: unknown event 'jump'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "trace.jsonl"));
+  EXPECT_FALSE(fs::exists(dir / "dump.json"));
+}
+
+TEST_F(BinaryTest, BadCommandLinesExitWithStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--headless", "--bogus"}, "--bogus"},
+      {{"--headless", "--frames", "-1"}, "--frames"},
+      {{"--headless", "--frames", "ten"}, "--frames"},
+      {{"--headless", "--screen", "540"}, "--screen"},
+      {{"--headless", "--screen", "0x960"}, "--screen"},
+      {{"--headless", "--seed", "-3"}, "--seed"},
+      {{"--headless", "--script", "/nonexistent/s.txt"}, "/nonexistent/s.txt: cannot read"},
+      {{"--headless", "--trace", "/nonexistent/dir/t.jsonl"}, "/nonexistent/dir/t.jsonl"},
+      {{"--headless", "--dump", "/nonexistent/dir/d.json"}, "/nonexistent/dir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto args = c.args;
+    args.insert(args.begin() + 1, {"--data-dir", P("data")});
+    auto r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(BinaryTest, WithoutHeadlessItSaysSoAndRunsHeadless) {
+  auto r = Run({"--frames", "2", "--data-dir", P("data"), "--dump", P("dump.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("running headless"), std::string::npos) << r.out;
+  EXPECT_EQ(json::parse(ReadFile(dir / "dump.json"))["frame"], 2);
+}
+
+TEST_F(BinaryTest, HelpListsTheOptions) {
+  auto r = Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* opt : {"--headless", "--frames", "--data-dir", "--script", "--trace", "--dump", "--seed",
+                          "--screen", "--editor"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+// In-process runs: the extension points the game uses.
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    engine::SceneManager::ClearRegistry();
+    options.headless = true;
+    options.dataDir = dir / "data";
+  }
+  void TearDown() override {
+    engine::SceneManager::Unload();
+    engine::SceneManager::ClearRegistry();
+    engine::Paths::SetDataDir({});
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+  app::Options options;
+};
+
+TEST_F(RuntimeTest, GameHooksScriptEventsAndDumpProviders) {
+  app::Runtime rt;
+  std::vector<std::string> seen;
+  rt.RegisterScene(1, "Game", [&](engine::Scene& s) { seen.push_back("build " + s.name); });
+  rt.AddStartHook([&] { seen.push_back("start"); });
+  rt.Events().Register("click", {"NAME"}, [&](const std::vector<std::string>& a) -> app::ScriptAction {
+    std::string name = a[0];
+    return [&, name](app::ScriptContext& c) { seen.push_back("click " + name + " @" + std::to_string(c.frame())); };
+  });
+  rt.AddFrameHook([&] {
+    EXPECT_EQ(engine::SceneManager::Active().buildIndex, 1);
+    if (engine::Time::frameCount() == 4) app::RequestQuit();  // the 5th frame is the last
+  });
+  rt.AddDumpProvider([](json& d) { d["level"] = {{"index", 2}}; });
+  std::ofstream(dir / "s.txt") << "0.05 click Play\n";
+  options.script = dir / "s.txt";
+  options.dump = dir / "dump.json";
+  ASSERT_EQ(rt.Run(options), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"start", "build Game", "click Play @3"}));
+  EXPECT_EQ(rt.framesRun(), 5);
+  json dump = json::parse(ReadFile(dir / "dump.json"));
+  EXPECT_EQ(dump["frame"], 5);
+  EXPECT_EQ(dump["level"]["index"], 2);
+  EXPECT_EQ(dump["store"], json::object());
+}
+
+TEST_F(RuntimeTest, OptionsHooksAddAndCheckOptions) {
+  app::Runtime rt;
+  int level = 0;
+  rt.AddOptionsHook([&](CLI::App& cli) { cli.add_option("--level", level, "Level to play"); });
+  rt.AddParsedHook([&](const app::Options&) {
+    if (level < 0) throw app::UsageError("--level must not be negative");
+  });
+  std::string data = (dir / "data").string();
+  const char* good[] = {"tapheap", "--headless", "--frames", "1", "--data-dir", data.c_str(), "--level", "3"};
+  EXPECT_EQ(rt.Main(8, good), 0);
+  EXPECT_EQ(level, 3);
+  EXPECT_EQ(rt.options().frames, 1);
+  const char* bad[] = {"tapheap", "--headless", "--frames", "1", "--data-dir", data.c_str(), "--level", "-2"};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rt.Main(8, bad), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("--level must not be negative"), std::string::npos);
+}
+
+TEST_F(RuntimeTest, ErrorDuringTheRunExitsWith1) {
+  app::Runtime rt;
+  rt.AddFrameHook([] { throw std::runtime_error("the heap fell over"); });
+  options.frames = 3;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rt.Run(options), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the heap fell over"), std::string::npos);
+}
+
+TEST(ScreenSizeTest, Parses) {
+  EXPECT_EQ(app::ParseScreenSize("540x960"), (std::pair{540, 960}));
+  EXPECT_EQ(app::ParseScreenSize("1x1"), (std::pair{1, 1}));
+  for (const char* bad : {"", "540", "x960", "540x", "540X960", "-1x5", "0x5", "5x0", "5x5x5", "a x b", " 5x5"})
+    EXPECT_EQ(app::ParseScreenSize(bad), std::nullopt) << bad;
+}
+
+}  // namespace

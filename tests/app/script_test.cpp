@@ -1,0 +1,173 @@
+#include "app/script.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/input/input.h"
+
+namespace {
+
+using app::ParseScript;
+using app::ScriptEvents;
+
+struct GoodCase {
+  const char* text;
+  std::vector<std::pair<double, std::string>> events;  // time, name
+};
+
+TEST(ScriptParseTest, ReadsGoodScripts) {
+  const GoodCase cases[] = {
+      {"", {}},
+      {"# only a comment\n\n   \n", {}},
+      {"0 tap 10 20", {{0, "tap"}}},
+      {"0.5 down 0 10 20\n0.6 drag 0 12.5 20\n0.7 up 0 14 20   # released\n",
+       {{0.5, "down"}, {0.6, "drag"}, {0.7, "up"}}},
+      {"1 exit 1 0 0\r\n2 mouse 3 4\r\n", {{1, "exit"}, {2, "mouse"}}},
+      {"\t3   keydown   N\n3.1 keyup LeftControl\n4 quit", {{3, "keydown"}, {3.1, "keyup"}, {4, "quit"}}},
+      {"2 tap 1 1\n1 tap 2 2\n", {{2, "tap"}, {1, "tap"}}},  // kept in file order
+      {"0 down -1 -5 1e3", {{0, "down"}}},
+  };
+  ScriptEvents events;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto script = ParseScript(c.text, "s.txt", events);
+    ASSERT_EQ(script.events.size(), c.events.size());
+    for (size_t i = 0; i < c.events.size(); ++i) {
+      EXPECT_DOUBLE_EQ(script.events[i].time, c.events[i].first);
+      EXPECT_EQ(script.events[i].name, c.events[i].second);
+      EXPECT_TRUE(script.events[i].action);
+    }
+  }
+}
+
+struct BadCase {
+  const char* text;
+  const char* message;
+};
+
+TEST(ScriptParseTest, NamesTheLineAndWhatIsWrong) {
+  const BadCase cases[] = {
+      {"0 tap 1 1\n# fine\n1 jump 3 4\n", "script.txt:3: unknown event 'jump'"},
+      {"soon tap 1 1", "script.txt:1: time 'soon' is not a number of seconds"},
+      {"1.5s tap 1 1", "script.txt:1: time '1.5s' is not a number of seconds"},
+      {"inf tap 1 1", "script.txt:1: time 'inf' is not a number of seconds"},
+      {"\n-1 tap 1 1", "script.txt:2: time -1 is negative"},
+      {"2", "script.txt:1: no event after the time"},
+      {"1 tap 1", "script.txt:1: tap takes 2 arguments (X Y), got 1"},
+      {"1 tap 1 2 3", "script.txt:1: tap takes 2 arguments (X Y), got 3"},
+      {"1 quit now", "script.txt:1: quit takes no arguments, got 1"},
+      {"1 keydown", "script.txt:1: keydown takes 1 argument (KEY), got 0"},
+      {"1 tap x 2", "script.txt:1: tap X: 'x' is not a number"},
+      {"1 down 0.5 1 2", "script.txt:1: down ID: '0.5' is not a whole number"},
+      {"1 drag 0 1 nan", "script.txt:1: drag Y: 'nan' is not a number"},
+      {"1 keyup Hyper", "script.txt:1: keyup KEY: unknown key 'Hyper'"},
+      {"1 TAP 1 1", "script.txt:1: unknown event 'TAP'"},
+  };
+  ScriptEvents events;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseScript(c.text, "script.txt", events);
+      ADD_FAILURE() << "no error";
+    } catch (const app::ScriptError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(ScriptParseTest, RegisteredEventsParseTheirOwnArguments) {
+  ScriptEvents events;
+  std::vector<std::string> seen;
+  events.Register("tapcell", {"X", "Y", "Z"}, [&](const std::vector<std::string>& a) -> app::ScriptAction {
+    int x = app::ParseIntArg(a[0], "X"), y = app::ParseIntArg(a[1], "Y"), z = app::ParseIntArg(a[2], "Z");
+    if (x < 0) throw app::ScriptArgumentError("X: cell " + a[0] + " is outside the grid");
+    return [&seen, x, y, z](app::ScriptContext&) { seen.push_back(std::to_string(x + y + z)); };
+  });
+  auto script = ParseScript("1 tapcell 1 2 3\n", "s.txt", events);
+  ASSERT_EQ(script.events.size(), 1u);
+  EXPECT_EQ(script.events[0].name, "tapcell");
+  EXPECT_THROW(ParseScript("1 tapcell 1 2", "s.txt", events), app::ScriptError);
+  try {
+    ParseScript("\n1 tapcell -1 2 3", "s.txt", events);
+  } catch (const app::ScriptError& e) {
+    EXPECT_STREQ(e.what(), "s.txt:2: tapcell X: cell -1 is outside the grid");
+  }
+  EXPECT_THROW(ParseScript("1 tap 1 1", "s.txt", ScriptEvents::Empty()), app::ScriptError);
+}
+
+TEST(ScriptLoadTest, UnreadableFileNamesIt) {
+  try {
+    app::LoadScript("/nonexistent/dir/s.txt", ScriptEvents());
+    FAIL() << "no error";
+  } catch (const app::ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("/nonexistent/dir/s.txt: cannot read", 0), 0u) << e.what();
+  }
+}
+
+TEST(ScriptTimingTest, EventGoesToTheFirstFrameAtOrAfterItsTime) {
+  const double step = 1.0 / 60;
+  const std::pair<double, int> cases[] = {
+      {0, 1}, {0.001, 1}, {1.0 / 60, 1}, {0.02, 2}, {0.5, 30}, {0.51, 31}, {10, 600}, {1e12, INT_MAX},
+  };
+  for (auto [time, frame] : cases) EXPECT_EQ(app::DeliveryFrame(time, step), frame) << time;
+}
+
+// Records what each action did and at which frame.
+class RecordingContext : public app::ScriptContext {
+ public:
+  explicit RecordingContext(app::ScriptPlayer& p) : player(p) {}
+  void NextFrame(app::ScriptAction a) override { player.Defer(std::move(a)); }
+  void RequestQuit() override { quit = true; }
+  int frame() const override { return current; }
+  app::ScriptPlayer& player;
+  int current = 0;
+  bool quit = false;
+};
+
+TEST(ScriptPlayerTest, DeliversByFrameInFileOrderAndDefersToTheNextFrame) {
+  ScriptEvents events;
+  std::vector<std::pair<int, std::string>> log;
+  RecordingContext* ctx = nullptr;
+  events.Register("mark", {"NAME"}, [&](const std::vector<std::string>& a) -> app::ScriptAction {
+    std::string name = a[0];
+    return [&, name](app::ScriptContext& c) {
+      log.emplace_back(c.frame(), name);
+      if (name == "twice") c.NextFrame([&](app::ScriptContext& c2) { log.emplace_back(c2.frame(), "again"); });
+    };
+  });
+  // b and a fall into the same frame (2): file order wins over time order.
+  auto script = ParseScript("0.03 mark b\n0.02 mark a\n0 mark first\n0.5 mark twice\n0.5 mark same\n1 quit\n",
+                            "s.txt", events);
+  app::ScriptPlayer player(std::move(script), 1.0 / 60);
+  RecordingContext context(player);
+  ctx = &context;
+  for (int f = 1; f <= 61 && !context.quit; ++f) {
+    context.current = f;
+    player.Deliver(*ctx);
+  }
+  EXPECT_EQ(log, (std::vector<std::pair<int, std::string>>{
+                     {1, "first"}, {2, "b"}, {2, "a"}, {30, "twice"}, {30, "same"}, {31, "again"}}));
+  EXPECT_TRUE(context.quit);
+  EXPECT_EQ(context.current, 60);
+  EXPECT_TRUE(player.Finished());
+}
+
+TEST(ScriptPlayerTest, TapPressesAndReleasesOneFrameLater) {
+  engine::Input::Reset();
+  app::ScriptPlayer player(ParseScript("0 tap 100 200", "s.txt", ScriptEvents()), 1.0 / 60);
+  RecordingContext context(player);
+  context.current = 1;
+  player.Deliver(context);
+  engine::Input::BeginFrame();
+  EXPECT_TRUE(engine::Input::GetMouseButtonDown(0));
+  EXPECT_EQ(engine::Input::pointerCount(), 1);
+  EXPECT_FALSE(player.Finished());
+  context.current = 2;
+  player.Deliver(context);
+  engine::Input::BeginFrame();
+  EXPECT_TRUE(engine::Input::GetMouseButtonUp(0));
+  EXPECT_EQ(engine::Input::pointerCount(), 0);
+  EXPECT_TRUE(player.Finished());
+  engine::Input::Reset();
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/core/scene.h"
+#include "engine/platform/frame_loop.h"
+#include "engine/services/analytics.h"
+#include "engine/services/haptics.h"
+#include "engine/services/log.h"
+#include "engine/services/random.h"
+#include "engine/services/trace.h"
+#include "engine/storage/paths.h"
+#include "engine/time/time.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tapheap-services-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::vector<json> ReadJsonLines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// --- random ---
+
+TEST(RandomTest, SameSeedSameSequence) {
+  auto draw = [] {
+    std::vector<float> v;
+    for (int i = 0; i < 20; ++i) v.push_back(i % 2 ? engine::Random::Value() : float(engine::Random::Range(0, 1000)));
+    return v;
+  };
+  engine::Random::Seed(7);
+  auto a = draw();
+  engine::Random::Seed(7);
+  EXPECT_EQ(draw(), a);
+  EXPECT_EQ(engine::Random::CurrentSeed(), 7u);
+  engine::Random::Seed(8);
+  EXPECT_NE(draw(), a);
+}
+
+TEST(RandomTest, IntRangeExcludesTheUpperEnd) {
+  engine::Random::Seed(1);
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i) seen.insert(engine::Random::Range(-2, 3));
+  EXPECT_EQ(seen, (std::set<int>{-2, -1, 0, 1, 2}));
+  EXPECT_EQ(engine::Random::Range(4, 4), 4);
+  EXPECT_EQ(engine::Random::Range(5, 1), 5);
+}
+
+TEST(RandomTest, FloatRangesStayInsideBothEnds) {
+  engine::Random::Seed(2);
+  for (int i = 0; i < 5000; ++i) {
+    float v = engine::Random::Value();
+    ASSERT_GE(v, 0.0f);
+    ASSERT_LE(v, 1.0f);
+    float r = engine::Random::Range(-0.1f, 0.3f);
+    ASSERT_GE(r, -0.1f);
+    ASSERT_LE(r, 0.3f);
+    float rev = engine::Random::Range(2.0f, -2.0f);
+    ASSERT_GE(rev, -2.0f);
+    ASSERT_LE(rev, 2.0f);
+  }
+  EXPECT_EQ(engine::Random::Range(1.5f, 1.5f), 1.5f);
+}
+
+// --- trace ---
+
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    engine::Time::Reset();
+  }
+  void TearDown() override {
+    engine::Trace::Close();
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(TraceTest, RecordsLogLinesAndSceneLoadsWithFrameAndTime) {
+  fs::path path = dir / "trace.jsonl";
+  engine::Trace::Open(path);
+  EXPECT_TRUE(engine::Trace::IsOpen());
+  engine::LogCapture quiet;  // keeps the console clean; the trace still gets the lines
+  engine::SceneManager::Register(90, "TraceProbe", [](engine::Scene&) { engine::Log::Info("built"); });
+  engine::SceneManager::LoadNow(90);
+  engine::FrameLoop::Step(1.0 / 60);
+  engine::FrameLoop::Step(1.0 / 60);
+  engine::Log::Warning("careful \"now\"");
+  engine::Trace::Sound("Tap");
+
+  // Each line is on disk before Close: a crash keeps the trace.
+  auto lines = ReadJsonLines(path);
+  engine::Trace::Close();
+  EXPECT_FALSE(engine::Trace::IsOpen());
+  engine::Log::Info("after close");
+
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], (json{{"frame", 0}, {"time", 0.0}, {"kind", "log"}, {"level", "info"}, {"text", "built"}}));
+  EXPECT_EQ(lines[1], (json{{"frame", 0}, {"time", 0.0}, {"kind", "scene"}, {"index", 90}, {"name", "TraceProbe"}}));
+  EXPECT_EQ(lines[2]["frame"], 2);
+  EXPECT_DOUBLE_EQ(lines[2]["time"].get<double>(), 0.033333);
+  EXPECT_EQ(lines[2]["level"], "warning");
+  EXPECT_EQ(lines[2]["text"], "careful \"now\"");
+  EXPECT_EQ(lines[3]["kind"], "sound");
+  EXPECT_EQ(lines[3]["sound"], "Tap");
+  EXPECT_EQ(ReadJsonLines(path).size(), 4u);
+  // Fields come in a fixed order: frame, time, kind, then the kind's own.
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("{\"frame\":0,\"time\":0.0,\"kind\":\"log\"", 0), 0u) << first;
+}
+
+TEST_F(TraceTest, OpenFailsNamingThePath) {
+  fs::path path = dir / "missing" / "trace.jsonl";
+  try {
+    engine::Trace::Open(path);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(engine::Trace::IsOpen());
+}
+
+TEST_F(TraceTest, CaptureSeesLinesWithoutAFile) {
+  engine::TraceCapture capture;
+  engine::LogCapture quiet;
+  engine::Log::Error("boom");
+  engine::Trace::Analytics("failed", 5);
+  engine::Trace::Write("custom", {{"n", 1}});
+  ASSERT_EQ(capture.Lines().size(), 3u);
+  EXPECT_EQ(capture.OfKind("log")[0]["level"], "error");
+  EXPECT_EQ(capture.OfKind("analytics")[0]["event"], "failed");
+  EXPECT_EQ(capture.OfKind("analytics")[0]["level"], 5);
+  EXPECT_EQ(capture.Count("custom"), 1);
+}
+
+// --- analytics and haptics ---
+
+class BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    engine::Paths::SetDataDir(dir);
+    engine::Time::Reset();
+    engine::Haptics::Reset();
+  }
+  void TearDown() override {
+    engine::AnalyticsBackend::SetHandler({});
+    engine::Haptics::Reset();
+    engine::Paths::SetEditor(false);
+    engine::Paths::SetDataDir({});
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(BackendTest, AnalyticsAppendsOneLinePerEventAndTracesIt) {
+  engine::TraceCapture capture;
+  engine::AnalyticsBackend::LevelStarted(3);
+  engine::AnalyticsBackend::LevelCompleted(3);
+  engine::AnalyticsBackend::LevelFailed(4);
+  auto lines = ReadJsonLines(dir / "analytics.jsonl");
+  ASSERT_EQ(lines.size(), 3u);
+  const std::pair<const char*, int> expected[] = {{"started", 3}, {"completed", 3}, {"failed", 4}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i]["event"], expected[i].first);
+    EXPECT_EQ(lines[i]["level"], expected[i].second);
+    EXPECT_TRUE(lines[i]["time"].is_number());
+    auto traced = capture.OfKind("analytics");
+    ASSERT_EQ(traced.size(), 3u);
+    EXPECT_EQ(traced[i]["event"], expected[i].first);
+    EXPECT_EQ(traced[i]["level"], expected[i].second);
+  }
+  engine::AnalyticsBackend::LevelStarted(4);  // appends, never rewrites
+  EXPECT_EQ(ReadJsonLines(dir / "analytics.jsonl").size(), 4u);
+}
+
+TEST_F(BackendTest, AnalyticsHandlerReplacesTheDefault) {
+  std::vector<std::pair<std::string, int>> got;
+  engine::AnalyticsBackend::SetHandler([&](std::string_view e, int level) { got.emplace_back(e, level); });
+  engine::AnalyticsBackend::LevelFailed(5);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"failed", 5}}));
+  EXPECT_FALSE(fs::exists(dir / "analytics.jsonl"));
+}
+
+TEST_F(BackendTest, HapticsPulseOnlyWhileOnAndOutsideTheEditor) {
+  engine::TraceCapture capture;
+  EXPECT_TRUE(engine::Haptics::Enabled());
+  engine::Haptics::Light();
+  engine::Haptics::Medium();
+  engine::Haptics::Success();
+  engine::Haptics::Failure();
+  engine::Haptics::Light();
+  EXPECT_EQ(engine::Haptics::Count(engine::HapticPulse::Light), 2);
+  EXPECT_EQ(engine::Haptics::Count(engine::HapticPulse::Failure), 1);
+  std::vector<std::string> pulses;
+  for (auto& l : capture.OfKind("haptic")) pulses.push_back(l["pulse"]);
+  EXPECT_EQ(pulses, (std::vector<std::string>{"light", "medium", "success", "failure", "light"}));
+
+  engine::Haptics::SetEnabled(false);
+  engine::Haptics::Success();
+  engine::Haptics::SetEnabled(true);
+  engine::Paths::SetEditor(true);
+  engine::Haptics::Medium();
+  EXPECT_EQ(engine::Haptics::TotalCount(), 5);
+  EXPECT_EQ(capture.Count("haptic"), 5);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "engine/storage/resources.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "engine/storage/paths.h"
+
+namespace fs = std::filesystem;
+using engine::Resources;
+
+namespace {
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tapheap-content-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    fs::create_directories(dir / "content" / "levels");
+    std::ofstream(dir / "content" / "names.txt") << "Ada\nBo\n";
+    std::ofstream(dir / "content" / "levels" / "level_01.json") << "{}";
+    std::ofstream(dir / "secret.txt") << "outside";
+    engine::Paths::SetContentDir(dir / "content");
+  }
+  void TearDown() override {
+    engine::Paths::SetContentDir({});
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(ResourcesTest, LoadsByRelativeName) {
+  EXPECT_EQ(Resources::Path("levels/level_01.json"), dir / "content" / "levels" / "level_01.json");
+  EXPECT_TRUE(Resources::Exists("names.txt"));
+  EXPECT_TRUE(Resources::Exists("./levels/level_01.json"));
+  EXPECT_EQ(Resources::LoadText("names.txt"), "Ada\nBo\n");
+  EXPECT_EQ(Resources::ReadText("levels/level_01.json"), "{}");
+}
+
+TEST_F(ResourcesTest, MissingResource) {
+  EXPECT_FALSE(Resources::Exists("nothing.txt"));
+  EXPECT_FALSE(Resources::Exists("levels"));  // a folder is not a resource
+  EXPECT_EQ(Resources::LoadText("nothing.txt"), std::nullopt);
+  try {
+    Resources::ReadText("nothing.txt");
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find((dir / "content" / "nothing.txt").string()), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Resources::LoadText("levels"), std::runtime_error);
+}
+
+TEST_F(ResourcesTest, NamesThatCouldLeaveContentAreRejected) {
+  const std::string bad[] = {"", "/etc/passwd", "../secret.txt", "levels/../../secret.txt", "levels/..",
+                             "..", "levels/../names.txt", std::string("names.txt\0x", 11)};
+  for (const auto& name : bad) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Resources::CheckName(name).empty());
+    EXPECT_FALSE(Resources::Exists(name));
+    EXPECT_THROW(Resources::Path(name), engine::BadResourceName);
+    EXPECT_THROW(Resources::LoadText(name), engine::BadResourceName);
+  }
+  try {
+    Resources::Path("../secret.txt");
+  } catch (const engine::BadResourceName& e) {
+    EXPECT_NE(std::string(e.what()).find("'../secret.txt'"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ResourcesTest, DotsInsideANameAreFine) {
+  std::ofstream(dir / "content" / "a..b.txt") << "x";
+  EXPECT_TRUE(Resources::CheckName("a..b.txt").empty());
+  EXPECT_EQ(Resources::LoadText("a..b.txt"), "x");
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "engine/storage/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "engine/services/log.h"
+#include "engine/storage/paths.h"
+
+namespace fs = std::filesystem;
+using engine::Store;
+
+namespace {
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tapheap-store-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+void MakeDatabase(const fs::path& p, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+std::vector<fs::path> BrokenFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("store.sqlite.broken-", 0) == 0) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    engine::Paths::SetDataDir(dir);
+    Store::Close();
+  }
+  void TearDown() override {
+    Store::Close();
+    engine::Paths::SetDataDir({});
+    fs::remove_all(dir);
+  }
+  fs::path file() const { return dir / "store.sqlite"; }
+  fs::path dir;
+};
+
+TEST_F(StoreTest, AbsentKeyReadsTheGivenDefault) {
+  EXPECT_EQ(Store::GetInt("LevelKey"), 0);
+  EXPECT_EQ(Store::GetInt("LevelKey", -7), -7);
+  EXPECT_FALSE(Store::HasKey("LevelKey"));
+  EXPECT_TRUE(Store::Keys().empty());
+}
+
+TEST_F(StoreTest, WriteIsCommittedWhenTheCallReturns) {
+  Store::SetInt("MoneyCountKey", 42);
+  // A second connection sees the value while the store is still open.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM entries WHERE key = 'MoneyCountKey'", -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 42);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+
+  Store::Close();
+  EXPECT_EQ(Store::GetInt("MoneyCountKey"), 42);
+}
+
+TEST_F(StoreTest, OverwriteDeleteAndDeleteAll) {
+  Store::SetInt("Sounds", 1);
+  Store::SetInt("Sounds", 0);
+  Store::SetInt("Musics", 1);
+  Store::SetInt("Vibrations", 1);
+  EXPECT_EQ(Store::GetInt("Sounds", 5), 0);
+  EXPECT_EQ(Store::Keys(), (std::vector<std::string>{"Musics", "Sounds", "Vibrations"}));
+
+  Store::DeleteKey("Musics");
+  Store::DeleteKey("NeverThere");
+  EXPECT_FALSE(Store::HasKey("Musics"));
+  EXPECT_EQ(Store::All(), (std::map<std::string, int>{{"Sounds", 0}, {"Vibrations", 1}}));
+
+  Store::DeleteAll();
+  Store::Close();
+  EXPECT_TRUE(Store::All().empty());
+  EXPECT_EQ(Store::GetInt("Vibrations", 1), 1);
+}
+
+TEST_F(StoreTest, KeysAndValuesAreStoredAsGiven) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"it's", 1},
+      {"a;b", 2},
+      {"x'); DROP TABLE entries; --", 3},
+      {"say \"hi\"", 4},
+      {"", 5},
+      {"with space", 6},
+      {"\xd0\x9a\xd0\xbb\xd1\x8e\xd1\x87", 7},  // UTF-8
+      {std::string("nul\0inside", 10), 8},
+      {"Min", INT_MIN},
+      {"Max", INT_MAX},
+  };
+  for (auto& [key, value] : cases) Store::SetInt(key, value);
+  Store::Close();
+  for (auto& [key, value] : cases) {
+    EXPECT_TRUE(Store::HasKey(key)) << key;
+    EXPECT_EQ(Store::GetInt(key, -1), value) << key;
+  }
+  EXPECT_EQ(Store::Keys().size(), cases.size());
+  EXPECT_FALSE(Store::HasKey("nul"));  // the key is not cut at the NUL
+}
+
+TEST_F(StoreTest, FollowsTheDataDirectory) {
+  Store::SetInt("LevelKey", 3);
+  fs::path other = MakeTempDir();
+  engine::Paths::SetDataDir(other);
+  EXPECT_EQ(Store::GetInt("LevelKey"), 0);
+  Store::SetInt("LevelKey", 9);
+  engine::Paths::SetDataDir(dir);
+  EXPECT_EQ(Store::GetInt("LevelKey"), 3);
+  Store::Close();
+  fs::remove_all(other);
+}
+
+struct BrokenCase {
+  const char* name;
+  void (*make)(const fs::path& file);
+};
+
+const BrokenCase kBrokenCases[] = {
+    {"garbage", [](const fs::path& f) { WriteFile(f, "this is not a database, just some text\n"); }},
+    {"garbage_after_header",
+     [](const fs::path& f) { WriteFile(f, std::string("SQLite format 3\0", 16) + std::string(4000, 'x')); }},
+    {"other_tables", [](const fs::path& f) { MakeDatabase(f, "CREATE TABLE users (name TEXT); INSERT INTO users VALUES ('a');"); }},
+    {"wrong_columns", [](const fs::path& f) { MakeDatabase(f, "CREATE TABLE entries (key TEXT, amount REAL);"); }},
+    {"directory", [](const fs::path& f) { fs::create_directory(f); WriteFile(f / "inside.txt", "x"); }},
+};
+
+class BrokenStoreTest : public StoreTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
+  GetParam().make(file());
+  bool wasDirectory = fs::is_directory(file());
+  std::string before = wasDirectory ? std::string() : ReadFile(file());
+
+  engine::LogCapture log;
+  EXPECT_EQ(Store::GetInt("LevelKey", 11), 11);
+
+  auto broken = BrokenFiles(dir);
+  ASSERT_EQ(broken.size(), 1u);
+  if (wasDirectory)
+    EXPECT_TRUE(fs::exists(broken[0] / "inside.txt"));
+  else
+    EXPECT_EQ(ReadFile(broken[0]), before);
+
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, engine::LogLevel::Warning);
+  EXPECT_NE(log.Lines()[0].text.find(file().string()), std::string::npos) << log.Lines()[0].text;
+  EXPECT_NE(log.Lines()[0].text.find(broken[0].string()), std::string::npos) << log.Lines()[0].text;
+
+  Store::SetInt("LevelKey", 2);
+  Store::Close();
+  EXPECT_EQ(Store::GetInt("LevelKey"), 2);
+  EXPECT_EQ(BrokenFiles(dir).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenStoreTest, ::testing::ValuesIn(kBrokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, MovingAsideNeverOverwritesAnEarlierBrokenFile) {
+  // Occupy the names of the surrounding seconds, so the store must pick another one.
+  auto now = std::chrono::system_clock::now();
+  std::vector<fs::path> taken;
+  for (int s = -1; s <= 3; ++s) {
+    std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(s));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    fs::path p = file().string() + ".broken-" + buf;
+    WriteFile(p, "earlier " + std::to_string(s));
+    taken.push_back(p);
+  }
+  WriteFile(file(), "garbage");
+  engine::LogCapture log;
+  Store::SetInt("LevelKey", 1);
+  for (int s = -1; s <= 3; ++s) EXPECT_EQ(ReadFile(taken[s + 1]), "earlier " + std::to_string(s));
+  auto broken = BrokenFiles(dir);
+  ASSERT_EQ(broken.size(), taken.size() + 1);
+  bool found = false;
+  for (auto& p : broken) found = found || ReadFile(p) == "garbage";
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
