@@ -1,10 +1,128 @@
 #include "app/game_setup.h"
 
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "app/autoplay.h"
+#include "app/game_dump.h"
+#include "app/game_scene.h"
 #include "app/runtime.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/storage/paths.h"
+#include "engine/ui/ui_controls.h"
+#include "game/board/block.h"
+#include "game/board/grid.h"
+#include "game/board/grid_manager.h"
+#include "game/level/game_manager.h"
+#include "game/level/registry.h"
 
 namespace app {
+namespace {
 
-// Nothing yet: without a game scene the run stays in the "Boot" scene.
-void InstallGame(Runtime&) {}
+struct GameSession {
+  std::string levelFile;
+  std::string levelsDir;
+  bool autoplay = false;
+  int playLevels = 0;
+  GameContent content;
+  LevelOrigin origin;
+  std::unique_ptr<Autoplayer> player;
+  int loadListener = 0;
+};
+
+void RegisterScriptEvents(ScriptEvents& events) {
+  events.Register("tapcell", {"X", "Y", "Z"}, [](const std::vector<std::string>& a) -> ScriptAction {
+    engine::IVec3 cell{ParseIntArg(a[0], "X"), ParseIntArg(a[1], "Y"), ParseIntArg(a[2], "Z")};
+    return [cell](ScriptContext& ctx) {
+      auto* grids = engine::FindFirst<GridManager>();
+      Grid* grid = grids ? grids->GetGrid(cell) : nullptr;
+      Block* block = grid ? grid->occupiedBlock.get() : nullptr;
+      engine::Camera* cam = engine::Camera::main();
+      if (!block || !cam)
+        throw ScriptDeliveryError(fmt::format("tapcell: no block stands on cell ({}, {}, {})", cell.x, cell.y, cell.z));
+      engine::Vec3 p = cam->WorldToScreenPoint(block->transform()->position());
+      engine::Vec2 at{p.x, p.y};
+      engine::Input::QueuePointer(engine::PointerEventKind::Down, 0, at);
+      ctx.NextFrame([at](ScriptContext&) { engine::Input::QueuePointer(engine::PointerEventKind::Up, 0, at); });
+    };
+  });
+  events.Register("click", {"NAME"}, [](const std::vector<std::string>& a) -> ScriptAction {
+    std::string name = a[0];
+    return [name](ScriptContext&) {
+      if (!engine::QueueClickOnUiControl(name))
+        throw ScriptDeliveryError("click: no active control named '" + name + "'");
+    };
+  });
+}
+
+}  // namespace
+
+void InstallGame(Runtime& runtime) {
+  auto session = std::make_shared<GameSession>();
+  GameSession* s = session.get();
+
+  runtime.AddOptionsHook([s](CLI::App& cli) {
+    cli.add_option("--level", s->levelFile, "Place this level file in the scene instead of the level list")
+        ->type_name("FILE");
+    cli.add_option("--levels", s->levelsDir, "Level templates, in file-name order (default: the shipped ones)")
+        ->type_name("DIR");
+    cli.add_flag("--autoplay", s->autoplay, "A built-in player plays the levels");
+    cli.add_option("--play-levels", s->playLevels, "With --autoplay: stop after K levels have ended")
+        ->type_name("K")
+        ->check(CLI::PositiveNumber);
+  });
+
+  runtime.AddParsedHook([s, &runtime](const Options&) {
+    if (s->playLevels > 0 && !s->autoplay) throw UsageError("--play-levels needs --autoplay");
+    try {
+      std::optional<std::filesystem::path> placed;
+      if (!s->levelFile.empty()) placed = s->levelFile;
+      s->content = LoadGameContent(engine::Paths::ContentDir(), s->levelsDir, placed);
+    } catch (const LevelError& e) {
+      throw UsageError(e.what());
+    } catch (const ContentError& e) {
+      throw UsageError(e.what());
+    }
+    if (s->autoplay) {
+      int levels = s->playLevels > 0 ? s->playLevels : static_cast<int>(s->content.levels.size());
+      // Generous: a level of the autoplayer takes well under a minute of game time.
+      runtime.SetDefaultFrames(levels * 120 * 60);
+      s->player = std::make_unique<Autoplayer>([s, levels](const Autoplayer::LevelResult& r) {
+        std::cout << fmt::format("level {}: {}, {} taps, {:.1f} s, {} coins", r.level, r.won ? "won" : "lost", r.taps,
+                                 r.seconds, r.coins)
+                  << std::endl;
+        if (s->player->levelsEnded() >= levels) RequestQuit();
+      });
+    }
+  });
+
+  runtime.RegisterScene(GameManager::kGameSceneIndex, "Game", [s](engine::Scene& scene) {
+    if (s->content.placed) {
+      s->origin = {std::nullopt, s->content.placed->path.string()};
+    } else if (!s->content.levels.empty()) {
+      int index = Registry::LevelIndex() % static_cast<int>(s->content.levels.size());
+      s->origin = {index, s->content.levels[index].path.string()};
+    }
+    BuildGameScene(scene, s->content);
+  });
+
+  runtime.AddStartHook([s]() {
+    if (s->loadListener) engine::SceneManager::RemoveLoadListener(s->loadListener);
+    s->loadListener = engine::SceneManager::AddLoadListener([s](engine::Scene&) {
+      if (s->player) s->player->SceneLoaded();
+    });
+  });
+  runtime.AddFrameHook([s]() {
+    if (s->player) s->player->Frame();
+  });
+  runtime.AddDumpProvider([s](nlohmann::json& out) { DumpGame(out, s->origin); });
+  RegisterScriptEvents(runtime.Events());
+  // The session lives as long as the runtime's hooks.
+  runtime.AddDumpProvider([session](nlohmann::json&) {});
+}
 
 }  // namespace app

@@ -188,8 +188,10 @@ int Runtime::Prepare(const Options& o, Script& script) {
 
 void Runtime::Loop(Script script) {
   const Options& o = options_;
-  int frames = o.frames ? *o.frames
-                        : DeliveryFrame(script.empty() ? kDefaultSeconds : script.LastTime() + kTailSeconds, kStep);
+  int frames = o.frames            ? *o.frames
+               : !script.empty()   ? DeliveryFrame(script.LastTime() + kTailSeconds, kStep)
+               : defaultFrames_    ? *defaultFrames_
+                                   : DeliveryFrame(kDefaultSeconds, kStep);
   ScriptPlayer player(std::move(script), kStep);
   Context context(*this, player);
 

@@ -74,6 +74,9 @@ class Runtime {
   // Called before every frame step, after that frame's script events were queued.
   void AddFrameHook(std::function<void()> hook);
 
+  // Run length when neither --frames nor a script sets it (an autoplayer runs until it quits).
+  void SetDefaultFrames(int frames) { defaultFrames_ = frames; }
+
   // Ends the run after the current frame (from anywhere: a hook, a component).
   void RequestQuit() { quit_ = true; }
   bool QuitRequested() const { return quit_; }
@@ -106,6 +109,7 @@ class Runtime {
   std::vector<std::function<void()>> frameHooks_;
   bool quit_ = false;
   int framesRun_ = 0;
+  std::optional<int> defaultFrames_;
 };
 
 // Ends the current run after this frame; nothing outside a run.

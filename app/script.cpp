@@ -184,7 +184,8 @@ int DeliveryFrame(double time, double step) {
 }
 
 ScriptPlayer::ScriptPlayer(Script script, double step) {
-  for (auto& e : script.events) due_.push_back({DeliveryFrame(e.time, step), std::move(e.action)});
+  file_ = script.file;
+  for (auto& e : script.events) due_.push_back({DeliveryFrame(e.time, step), e.line, std::move(e.action)});
   std::stable_sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.frame < b.frame; });
 }
 
@@ -193,7 +194,14 @@ void ScriptPlayer::Deliver(ScriptContext& context) {
   nextFrame_.clear();
   for (auto& a : deferred) a(context);
   int frame = context.frame();
-  while (next_ < due_.size() && due_[next_].frame <= frame) due_[next_++].action(context);
+  while (next_ < due_.size() && due_[next_].frame <= frame) {
+    Due& d = due_[next_++];
+    try {
+      d.action(context);
+    } catch (const ScriptDeliveryError& e) {
+      throw ScriptError(file_, d.line, e.what());
+    }
+  }
 }
 
 bool ScriptPlayer::Finished() const { return next_ >= due_.size() && nextFrame_.empty(); }

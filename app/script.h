@@ -36,6 +36,13 @@ class ScriptArgumentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by an action when its event cannot be carried out at delivery (for example a tap
+// on a cell where no block stands); the run ends with the script's file and line.
+class ScriptDeliveryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A script that cannot be read; what() is "FILE:LINE: what is wrong" (or "FILE: ..." when
 // the file itself cannot be read).
 class ScriptError : public std::runtime_error {
@@ -113,8 +120,10 @@ class ScriptPlayer {
  private:
   struct Due {
     int frame;
+    int line;
     ScriptAction action;
   };
+  std::string file_;
   std::vector<Due> due_;  // by frame, file order within a frame
   size_t next_ = 0;
   std::vector<ScriptAction> nextFrame_;

@@ -2,7 +2,6 @@
 
 #include "engine/core/scene.h"
 #include "engine/services/log.h"
-#include "engine/services/trace.h"
 
 namespace engine {
 namespace {
@@ -61,7 +60,6 @@ void Audio::Shutdown() { SetBackend(nullptr); }
 int Audio::StartVoice(AudioVoice voice) {
   auto& s = S();
   voice.id = s.nextVoice++;
-  Trace::Sound(voice.clip ? voice.clip->name : std::string());
   s.backend->Play(voice);
   return voice.id;
 }

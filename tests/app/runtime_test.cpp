@@ -90,7 +90,7 @@ TEST_F(BinaryTest, HeadlessRunWritesTraceAndDump) {
     ASSERT_TRUE(l.contains("frame") && l.contains("time") && l.contains("kind")) << l;
     if (l["kind"] == "scene") {
       ++scenes;
-      EXPECT_EQ(l["index"], 0);
+      EXPECT_EQ(l["index"], 1);  // the game scene
       EXPECT_EQ(l["frame"], 0);
     }
   }

@@ -10,7 +10,6 @@
 #include "engine/core/scene.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/services/log.h"
-#include "engine/services/trace.h"
 #include "engine/storage/paths.h"
 #include "engine/time/time.h"
 #include "tests/engine/audio/wav_bytes.h"
@@ -263,16 +262,6 @@ TEST_F(AudioTest, VolumeChangesReachTheBackend) {
   s->mute = true;
   Frames(1);
   EXPECT_FLOAT_EQ(rec->Playing().at(0).volume, 0);
-}
-
-TEST_F(AudioTest, EveryPlayWritesATraceLine) {
-  TraceCapture trace;
-  Audio::PlayClipAtPoint(AudioClip::Silent("Tap", 0.1f), Vec3(0), 1);
-  Audio::PlayClipAtPoint(AudioClip::Silent("WoodTap", 0.1f), Vec3(0), 1);
-  auto lines = trace.OfKind("sound");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["sound"], "Tap");
-  EXPECT_EQ(lines[1]["sound"], "WoodTap");
 }
 
 // Counts what reaches a device behind the recording back end.

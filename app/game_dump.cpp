@@ -1,0 +1,90 @@
+#include "app/game_dump.h"
+
+#include "engine/ui/graphic.h"
+#include "game/board/block.h"
+#include "game/board/grid.h"
+#include "game/input/input_manager.h"
+#include "game/level/game_manager.h"
+#include "game/presentation/objective.h"
+#include "game/presentation/ui_manager.h"
+#include "game/tray/inventory_manager.h"
+#include "game/tray/inventory_slot.h"
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+
+json Vec(engine::IVec3 v) { return json::array({v.x, v.y, v.z}); }
+
+json TextOf(const engine::Ref<engine::Text>& t) { return t ? json(t->text) : json(nullptr); }
+
+bool On(const engine::Ref<engine::GameObject>& g) { return g && g->activeSelf(); }
+
+}  // namespace
+
+void DumpGame(json& out, const LevelOrigin& origin) {
+  auto* gm = engine::FindFirst<GameManager>();
+  if (!gm) return;
+  json level = json::object();
+  level["template"] = origin.templateIndex ? json(*origin.templateIndex) : json(nullptr);
+  level["file"] = origin.file;
+  level["gridLength"] = gm->currentLevel ? Vec(gm->currentLevel->gridLength) : json(nullptr);
+  out["level"] = level;
+
+  json objectives = json::array();
+  for (const LevelObjective& o : gm->levelObjectives)
+    objectives.push_back({{"blockType", BlockTypeName(o.blockType)}, {"count", o.count}});
+  out["objectives"] = objectives;
+  out["income"] = gm->income;
+  out["isGumInProgress"] = gm->isGumInProgress;
+
+  if (auto* inv = engine::FindFirst<InventoryManager>()) {
+    json tray = json::array();
+    for (auto& slot : inv->slots)
+      tray.push_back(slot && slot->IsOccupied() ? json(BlockTypeName(slot->occupiedBlock->blockType)) : json(nullptr));
+    out["tray"] = tray;
+    out["addingCount"] = inv->addingCount;
+    out["isControlInProgress"] = inv->isControlInProgress;
+  }
+
+  json blocks = json::array();
+  for (auto& ref : gm->allBlocks) {
+    Block* b = ref.get();
+    if (!b) continue;
+    blocks.push_back({{"cell", b->occupiedGrid ? Vec(b->occupiedGrid->gridIndex) : json(nullptr)},
+                      {"blockType", BlockTypeName(b->blockType)},
+                      {"featureType", FeatureTypeName(b->featureType)},
+                      {"isInInventory", b->isInInventory},
+                      {"isMatched", b->isMatched},
+                      {"active", b->gameObject()->activeSelf()}});
+  }
+  out["blocks"] = blocks;
+
+  if (auto* input = engine::FindFirst<InputManager>()) {
+    json pointers = json::array();
+    for (const PointerData& p : input->pointerDatas)
+      pointers.push_back({{"id", p.pointerID}, {"x", p.pointerPosition.x}, {"y", p.pointerPosition.y}});
+    out["input"] = {{"state", input->state}, {"pointers", pointers}};
+  }
+
+  if (auto* ui = engine::FindFirst<UIManager>()) {
+    json labels = json::array();
+    for (auto& t : ui->levelTexts) labels.push_back(TextOf(t));
+    json rows = json::array();
+    for (auto& o : ui->objectiveList) {
+      if (!o) continue;
+      rows.push_back({{"blockType", BlockTypeName(o->blockType)},
+                      {"text", TextOf(o->blockCountText)},
+                      {"tick", On(o->tickSprite)}});
+    }
+    out["ui"] = {{"levelTexts", labels},
+                 {"totalCoinText", TextOf(ui->totalCoinText)},
+                 {"incomeText", TextOf(ui->incomeText)},
+                 {"successPanel", On(ui->levelSuccessPanel)},
+                 {"failedPanel", On(ui->levelFailedPanel)},
+                 {"objectives", rows}};
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,161 @@
+#include "game/level/game_manager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/services/haptics.h"
+#include "engine/services/log.h"
+#include "engine/time/time.h"
+#include "game/board/block.h"
+#include "game/board/feature.h"
+#include "game/board/grid_manager.h"
+#include "game/input/input_manager.h"
+#include "game/level/registry.h"
+#include "game/presentation/analytics.h"
+#include "game/presentation/sound_manager.h"
+#include "game/presentation/ui_manager.h"
+#include "game/tray/inventory_manager.h"
+#include "game/tray/inventory_slot.h"
+
+void GameManager::OnSceneStart() {
+  engine::Time::setTargetFrameRate(kTargetFrameRate);
+  LoadLevel();
+  if (!currentLevel) return;  // LoadLevel has said why
+  GridManager::Instance()->Initialize();
+  currentLevel->Initialize();
+  UIManager::Instance()->Initialize();
+
+  allBlocks.clear();
+  for (Block* block : engine::FindAll<Block>()) allBlocks.emplace_back(block);
+  for (const auto& block : allBlocks)
+    if (block) block->InitializeFeature();
+
+  allFeatures.clear();
+  for (Feature* feature : engine::FindAll<Feature>()) allFeatures.emplace_back(feature);
+  InitializeGums();
+}
+
+void GameManager::InitializeGums() {}
+
+void GameManager::OnFirstFrame() { Analytics::Instance()->SendLevelStart(Registry::LevelIndex() + 1); }
+
+void GameManager::OnFrame() {
+  if (engine::Input::GetKeyDown(engine::Key::N)) {
+    Registry::SetLevelIndex(Registry::LevelIndex() + 1);
+    ReloadScene();
+  }
+}
+
+void GameManager::Remap(const engine::CloneMap& m) {
+  for (auto& level : levelList) level.Remap(m);
+  currentLevel.Remap(m);
+  for (auto& row : blockDataList) row.blockPrefab.Remap(m);
+  for (auto& row : featureDatas) row.featurePrefab.Remap(m);
+  for (auto& block : allBlocks) block.Remap(m);
+  for (auto& feature : allFeatures) feature.Remap(m);
+}
+
+void GameManager::LoadLevel() {
+  if (Level* present = engine::FindFirst<Level>()) {
+    currentLevel = engine::Ref<Level>(present);
+  } else {
+    const int count = static_cast<int>(levelList.size());
+    if (count == 0) {
+      engine::Log::Error("GameManager: no level in the scene and levelList is empty");
+      return;
+    }
+    // The stored index keeps growing; the templates repeat. A negative stored value
+    // (a damaged profile) still picks a template instead of indexing out of range.
+    const int index = ((Registry::LevelIndex() % count) + count) % count;
+    const engine::Ref<Level>& level = levelList[index];
+    if (!level) {
+      engine::Log::Error("GameManager: levelList[" + std::to_string(index) + "] is empty");
+      return;
+    }
+    currentLevel = engine::Ref<Level>(engine::Instantiate(*level));
+  }
+
+  for (const LevelObjective& objective : currentLevel->levelObjectiveList)
+    levelObjectives.push_back(LevelObjective{objective.blockType, objective.count});
+
+  if (currentLevel->useCameraZ) {
+    if (engine::Camera* camera = engine::Camera::main()) {
+      engine::Transform* t = camera->transform();
+      const engine::Vec3 p = t->localPosition();
+      t->setLocalPosition({p.x, p.y, currentLevel->cameraZ});
+    }
+  }
+}
+
+void GameManager::Match(Block* block) {
+  for (LevelObjective& objective : levelObjectives) {
+    if (objective.blockType != block->blockType) continue;
+    if (objective.count <= 0) return;  // already met: not counted
+    --objective.count;
+  }
+  ++income;
+  UIManager::Instance()->UpdateObjectiveText();
+}
+
+void GameManager::ControlWinLose() {
+  const bool objectivesMet =
+      std::all_of(levelObjectives.begin(), levelObjectives.end(), [](const LevelObjective& o) { return o.count <= 0; });
+  if (objectivesMet) {
+    const bool allMatched =
+        std::all_of(allBlocks.begin(), allBlocks.end(), [](const engine::Ref<Block>& b) { return b && b->isMatched; });
+    if (allMatched) SoundManager::Instance()->PlaySound(SoundType::LevelFinish);
+    LevelSuccess();
+    return;
+  }
+  InventoryManager* tray = InventoryManager::Instance();
+  const int n = tray->slotCount;
+  if (n >= 1) {
+    for (int i = 0; i < n; ++i) {
+      // A slotCount beyond the slot list is a scene fault: the missing slots count as free.
+      if (i >= static_cast<int>(tray->slots.size())) return;
+      const auto& slot = tray->slots[i];
+      if (!slot || !slot->IsOccupied()) return;
+    }
+  }
+  LevelFail();
+}
+
+void GameManager::LevelSuccess() {
+  engine::Haptics::Success();
+  Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
+  SoundManager::Instance()->PlaySound(SoundType::LevelCompleted);
+  InputManager::Instance()->StopInput();
+  Registry::SetLevelIndex(Registry::LevelIndex() + 1);
+  UIManager::Instance()->OpenLevelSuccessPanel();
+  engine::Log::Info("Success");
+}
+
+void GameManager::LevelFail() {
+  Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
+  SoundManager::Instance()->PlaySound(SoundType::LevelFail);
+  engine::Haptics::Failure();
+  InputManager::Instance()->StopInput();
+  UIManager::Instance()->OpenLevelFailedPanel();
+  engine::Log::Info("Fail");
+}
+
+void GameManager::ReloadScene() {
+  SoundManager::Instance()->PlaySound(SoundType::Button);
+  engine::SceneManager::LoadScene(kGameSceneIndex);
+}
+
+const BlockData* GameManager::FindBlockData(BlockType type) const {
+  for (const BlockData& row : blockDataList)
+    if (row.blockType == type) return &row;
+  return nullptr;
+}
+
+const FeatureData* GameManager::FindFeatureData(FeatureType type) const {
+  for (const FeatureData& row : featureDatas)
+    if (row.featureType == type) return &row;
+  return nullptr;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Runs one attempt at one level: picks the level from the stored index, builds the
+// lattice and the blocks, counts matched blocks against the objectives and decides win
+// and loss after every settled change of the tray.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "game/level/level.h"
+#include "game/level/level_types.h"
+#include "toolkit/core/mono_singleton.h"
+
+class Block;
+class Feature;
+
+class GameManager : public Trevalin::MonoSingleton<GameManager> {
+ public:
+  static constexpr int kGameSceneIndex = 1;
+  static constexpr int kTargetFrameRate = 60;
+
+  // Level templates, played in order and repeated after the last.
+  std::vector<engine::Ref<Level>> levelList;
+  engine::Ref<Level> currentLevel;
+  std::vector<BlockData> blockDataList;
+  std::vector<FeatureData> featureDatas;
+  float cameraRotationMultiplier = 0;
+  float cameraRotateTime = 0;
+  // Runtime copies of the level's objectives; count is the number still to match.
+  std::vector<LevelObjective> levelObjectives;
+  std::vector<engine::Ref<Block>> allBlocks;
+  std::vector<engine::Ref<Feature>> allFeatures;
+  int32_t income = 0;
+  bool isGumInProgress = false;
+
+  // Start sequence: level, lattice, blocks, display, features.
+  void OnSceneStart() override;
+  // Reports the level start.
+  void OnFirstFrame() override;
+  // Developer key N: skip the level.
+  void OnFrame() override;
+  void Remap(const engine::CloneMap& m) override;
+
+  void LoadLevel();
+  // Counts one matched block against the objectives.
+  void Match(Block* block);
+  // Called after every settled change of the tray.
+  void ControlWinLose();
+  void LevelSuccess();
+  void LevelFail();
+  void ReloadScene();
+
+  // The row of the symbol or feature table, or null.
+  const BlockData* FindBlockData(BlockType type) const;
+  const FeatureData* FindFeatureData(FeatureType type) const;
+
+ private:
+  // Gums link to their face-adjacent gums; empty until the gum feature exists.
+  void InitializeGums();
+};

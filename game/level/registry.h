@@ -1,0 +1,42 @@
+#pragma once
+// The player's persisted progress. Every getter reads the key-value store and every
+// setter writes it, so a value written is seen by the next read anywhere.
+// Booleans are stored as 1 or 0 and read as true when the stored value is above 0.
+#include <cstdint>
+
+class Registry {
+ public:
+  Registry() = delete;
+
+  static constexpr const char* levelKey = "LevelKey";
+  static constexpr const char* hardLevelKey = "HardLevelKey";
+  static constexpr const char* moneyCountKey = "MoneyCountKey";
+  static constexpr const char* tutorialShownKey = "TutorialShownKey";
+  static constexpr const char* tutorial2ShownKey = "Tutorial2ShownKey";
+  static constexpr const char* tutorial3ShownKey = "Tutorial3ShownKey";
+  static constexpr const char* isHardLevelKey = "IsHardLevelKey";
+  static constexpr const char* isHardLevelAsked = "IsHardLevelAskedKey";
+
+  // Zero-based index of the level to play (levels won and skipped).
+  static int32_t LevelIndex();
+  static void SetLevelIndex(int32_t value);
+  // Reserved for a hard-level mode.
+  static int32_t HardLevelIndex();
+  static void SetHardLevelIndex(int32_t value);
+  static int32_t MoneyCount();
+  static void SetMoneyCount(int32_t value);
+
+  // The tap, orbit and zoom hints have been completed.
+  static bool TutorialShown();
+  static void SetTutorialShown(bool value);
+  static bool Tutorial2Shown();
+  static void SetTutorial2Shown(bool value);
+  static bool Tutorial3Shown();
+  static void SetTutorial3Shown(bool value);
+
+  // Reserved for a hard-level mode.
+  static bool IsHardLevel();
+  static void SetIsHardLevel(bool value);
+  static bool IsHardLevelAsked();
+  static void SetIsHardLevelAsked(bool value);
+};

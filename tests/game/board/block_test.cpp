@@ -1,0 +1,149 @@
+#include "game/board/block.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using engine::HapticPulse;
+using engine::IVec3;
+using engine::Vec3;
+using gametest::ProbeFeature;
+
+class BlockTest : public gametest::GameTest {
+ protected:
+  // A 3 x 1 x 3 heap of Leaf blocks; the centre (1, 0, 1) carries a barrel row feature.
+  void LoadHeap() {
+    LevelDefinition level;
+    level.gridLength = {3, 1, 3};
+    for (int x = 0; x < 3; ++x)
+      for (int z = 0; z < 3; ++z) {
+        const FeatureType f = x == 1 && z == 1 ? FeatureType::Barrel : FeatureType::None;
+        level.levelDataList.push_back({{BlockType::Leaf, f}, {x, 0, z}});
+      }
+    LoadPlaced(level);
+    Step();
+  }
+  static ProbeFeature* Probe(Block* b) { return dynamic_cast<ProbeFeature*>(b->feature.get()); }
+  static int LightPulses() { return engine::Haptics::Count(HapticPulse::Light); }
+};
+
+TEST_F(BlockTest, RefusedDeparturesGiveNoPulseAndNoSound) {
+  struct Case {
+    const char* name;
+    bool inTray, controlRunning, gumRunning, gumBlock;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"plain tap", false, false, false, false, true},
+      {"already in the tray", true, false, false, false, false},
+      {"tray resolving", false, true, false, false, false},
+      {"gum pull running", false, false, true, false, false},
+      {"pulled by gum during its pull", false, false, true, true, true},
+      {"pulled by gum while the tray resolves", false, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadHeap();
+    engine::Haptics::Reset();
+    engine::Audio::RecordingBackend()->Clear();
+    Block* block = BlockAt({0, 0, 0});
+    Grid* cell = block->occupiedGrid.get();
+    block->isInInventory = c.inTray;
+    tray()->isControlInProgress = c.controlRunning;
+    game()->isGumInProgress = c.gumRunning;
+    block->GoToInventory(c.gumBlock);
+    EXPECT_EQ(LightPulses(), c.leaves ? 1 : 0);
+    EXPECT_EQ(SoundCount(SoundType::Tap), c.leaves ? 1 : 0);
+    EXPECT_EQ(cell->IsOccupied(), !c.leaves);
+    EXPECT_EQ(tray()->slots[0]->occupiedBlock.get() == block, c.leaves);
+    EXPECT_EQ(Probe(BlockAt({1, 0, 1}))->departures.size(), c.leaves ? 1u : 0u);
+  }
+}
+
+TEST_F(BlockTest, FeatureThatKeepsTheBlockOnlyPulses) {
+  LoadHeap();
+  Block* held = BlockAt({1, 0, 1});
+  ProbeFeature* probe = Probe(held);
+  for (int i = 0; i < 3; ++i) held->GoToInventory(false);
+  EXPECT_EQ(probe->tapCalls, 3);
+  EXPECT_EQ(LightPulses(), 3);
+  EXPECT_EQ(SoundCount(SoundType::Tap), 0);
+  EXPECT_FALSE(held->isInInventory);
+  EXPECT_TRUE(held->occupiedGrid->IsOccupied());
+  EXPECT_TRUE(probe->departures.empty());  // nobody is told
+
+  probe->allowLeave = true;  // a feature that lets go
+  held->GoToInventory(false);
+  EXPECT_TRUE(held->isInInventory);
+  ASSERT_EQ(probe->departures.size(), 1u);
+  EXPECT_EQ(probe->departures[0].get(), held);
+}
+
+TEST_F(BlockTest, EveryFeatureIsToldOfADepartureWhileTheCellStillNamesTheBlock) {
+  LevelDefinition level = gametest::RowLevel({BlockType::Paw, BlockType::Paw, BlockType::Paw});
+  level.levelDataList[0].levelBlockData.featureType = FeatureType::Gum;
+  level.levelDataList[2].levelBlockData.featureType = FeatureType::Barrel;
+  LoadPlaced(level);
+  Block* leaver = BlockAt({1, 0, 0});
+  leaver->GoToInventory(false);
+  for (const auto& f : game()->allFeatures) {
+    auto* probe = dynamic_cast<ProbeFeature*>(f.get());
+    ASSERT_EQ(probe->departures.size(), 1u);
+    EXPECT_EQ(probe->departures[0].get(), leaver);
+    EXPECT_TRUE(probe->cellHeldLeaver[0]);
+  }
+  EXPECT_FALSE(leaver->occupiedGrid->IsOccupied());
+  EXPECT_EQ(leaver->occupiedGrid.get(), GridManager::Instance()->GetGrid(1, 0, 0));  // home kept
+}
+
+TEST_F(BlockTest, GoToGridDuringTheFlightSendsTheBlockBackFromWhereItIs) {
+  LoadHeap();
+  Block* block = BlockAt({2, 0, 0});
+  Grid* home = block->occupiedGrid.get();
+  block->GoToInventory(false);
+  StepFor(0.2f);  // in the air
+  const Vec3 midFlight = block->transform()->position();
+  EXPECT_GT(glm::distance(midFlight, home->transform()->position()), 0.1f);
+  block->GoToGrid();
+  EXPECT_EQ(block->transform()->parent(), home->transform());
+  EXPECT_FALSE(block->isInInventory);
+  EXPECT_EQ(home->occupiedBlock.get(), block);
+  StepFor(0.1f);
+  EXPECT_GT(glm::distance(block->transform()->position(), home->transform()->position()), 0.01f);
+  StepFor(0.45f);  // the flight to the tray is gone; the way home ends at the cell
+  EXPECT_LT(glm::distance(block->transform()->position(), home->transform()->position()), 1e-4f);
+  EXPECT_LT(glm::distance(block->transform()->localScale(), Vec3(1)), 1e-4f);
+  EXPECT_LT(engine::QuatAngle(block->transform()->rotation(), engine::Quat(1, 0, 0, 0)), 0.01f);
+  // It can leave again.
+  tray()->slots[0]->EmptySlot();
+  tray()->addingCount = 1;
+  block->GoToInventory(false);
+  EXPECT_TRUE(block->isInInventory);
+}
+
+TEST_F(BlockTest, MatchEffectEndsWithTheBurstLeftInTheWorldAndTheBlockOff) {
+  LoadHeap();
+  Block* block = BlockAt({0, 0, 2});
+  engine::ParticleSystem* burst = block->particle.get();
+  engine::Haptics::Reset();
+  block->isInInventory = true;
+  block->Match();
+  EXPECT_TRUE(block->isMatched);
+  EXPECT_FALSE(block->isInInventory);
+  EXPECT_EQ(engine::Haptics::Count(HapticPulse::Medium), 1);
+  EXPECT_EQ(SoundCount(SoundType::MatchCombo1), 1);
+  EXPECT_EQ(game()->income, 1);  // counted at once
+  StepFor(0.4f);
+  EXPECT_TRUE(block->gameObject()->activeSelf());
+  EXPECT_FALSE(burst->isPlaying());
+  StepFor(0.15f);
+  EXPECT_FALSE(block->gameObject()->activeSelf());
+  EXPECT_EQ(burst->transform()->parent(), nullptr);
+  EXPECT_TRUE(burst->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(burst->isPlaying());
+  EXPECT_TRUE(block->IsAlive());  // never destroyed
+}
+
+}  // namespace

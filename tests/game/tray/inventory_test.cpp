@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/tray/inventory_manager.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using engine::IVec3;
+using engine::Vec3;
+
+// Letters stand for symbols: A = Heart, B = Moon, C = Fire, D = Leaf.
+BlockType SymbolOf(char c) {
+  switch (c) {
+    case 'A':
+      return BlockType::Heart;
+    case 'B':
+      return BlockType::Moon;
+    case 'C':
+      return BlockType::Fire;
+    default:
+      return BlockType::Leaf;
+  }
+}
+
+class TrayTest : public gametest::GameTest {
+ protected:
+  // One row of blocks spelled by letters; the objective keeps the level open.
+  void LoadRow(const std::string& letters, std::vector<LevelObjective> objectives = {{BlockType::Paw, 1}}) {
+    std::vector<BlockType> symbols;
+    for (char c : letters) symbols.push_back(SymbolOf(c));
+    LoadPlaced(gametest::RowLevel(symbols, objectives));
+    Step();
+  }
+  static Block* Nth(int i) { return BlockAt({i, 0, 0}); }
+  // Letters of the occupied slots, '.' for an empty one.
+  static std::string Tray() {
+    std::string s;
+    for (const auto& slot : tray()->slots) {
+      if (!slot->IsOccupied()) {
+        s += '.';
+        continue;
+      }
+      switch (slot->occupiedBlock->blockType) {
+        case BlockType::Heart:
+          s += 'A';
+          break;
+        case BlockType::Moon:
+          s += 'B';
+          break;
+        case BlockType::Fire:
+          s += 'C';
+          break;
+        default:
+          s += 'D';
+      }
+    }
+    return s.substr(0, s.find_last_not_of('.') + 1);
+  }
+  // Arrival of block i without a resolution afterwards.
+  static void Arrive(int i) {
+    tray()->addingCount = 100;
+    Nth(i)->GoToInventory(false);
+  }
+  // Puts blocks 0..n-1 straight into slots 0..n-1.
+  static void Fill(int n) {
+    for (int i = 0; i < n; ++i) {
+      Nth(i)->isInInventory = true;
+      Nth(i)->occupiedGrid->Unoccupy();
+      tray()->slots[i]->Insert(Nth(i), false);
+    }
+  }
+};
+
+TEST_F(TrayTest, ArrivalsKeepTrayOrder) {
+  struct Case {
+    std::string blocks;  // the row; blocks arrive in row order
+    std::string tray;
+  };
+  const Case cases[] = {
+      {"AABB", "AABB"},                      // equal groups keep first-appearance order
+      {"AABA", "AAAB"},     {"ABB", "BBA"},  // the larger group moves to the front
+      {"ABBCAB", "BBBAAC"}, {"ABAB", "AABB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    LoadRow(c.blocks);
+    for (int i = 0; i < static_cast<int>(c.blocks.size()); ++i) Arrive(i);
+    EXPECT_EQ(Tray(), c.tray);
+    EXPECT_FALSE(tray()->isControlInProgress);
+    StepFor(0.55f);
+    for (const auto& slot : tray()->slots) {
+      if (!slot->IsOccupied()) continue;
+      Block* b = slot->occupiedBlock.get();
+      EXPECT_EQ(b->transform()->parent(), slot->transform());
+      EXPECT_LT(glm::length(b->transform()->localPosition()), 1e-4f);
+      EXPECT_LT(glm::distance(b->transform()->localScale(), Vec3(1)), 1e-4f);
+    }
+  }
+}
+
+TEST_F(TrayTest, ArrivingBlockArcsWhileTheOthersSlide) {
+  LoadRow("AB");
+  Arrive(0);
+  StepFor(0.6f);
+  Block* first = Nth(0);
+  Block* second = Nth(1);
+  const Vec3 start = second->transform()->position();
+  Arrive(1);  // B joins behind A: A stays, B jumps in
+  const Vec3 end = tray()->slots[1]->transform()->position();
+  float highest = -1e9f;
+  for (int f = 0; f < 30; ++f) {
+    Step();
+    const Vec3 p = second->transform()->position();
+    const float along = glm::dot(p - start, glm::normalize(end - start));
+    const Vec3 onLine = start + glm::normalize(end - start) * along;
+    highest = std::max(highest, p.y - onLine.y);
+    EXPECT_LT(glm::length(first->transform()->localPosition()), 1e-4f);
+  }
+  // The arc peaks at the lattice height (1) in the slot's units (scale 0.38).
+  EXPECT_GT(highest, 0.3f);
+}
+
+TEST_F(TrayTest, ArrivalOnAFullTrayPlacesNothingAndStartsNothing) {
+  LoadRow("AABBCCAB");
+  for (int i = 0; i < 7; ++i) Arrive(i);
+  ASSERT_EQ(Tray(), "AAABBCC");
+  Block* extra = Nth(7);
+  Grid* cell = extra->occupiedGrid.get();
+  tray()->addingCount = 1;
+  extra->GoToInventory(false);
+  EXPECT_EQ(tray()->addingCount, 0);
+  EXPECT_EQ(Tray(), "AAABBCC");
+  EXPECT_FALSE(tray()->isControlInProgress);
+  EXPECT_EQ(extra->transform()->parent(), cell->transform());  // stays where it stands
+  EXPECT_TRUE(extra->isInInventory);                           // and is out of reach of further taps
+  StepFor(0.5f);
+  EXPECT_EQ(Tray(), "AAABBCC");  // nothing matched: no resolution ran
+}
+
+TEST_F(TrayTest, ResolutionStartsOnlyAtTheArrivalThatBringsTheCountToZero) {
+  LoadRow("AAA");
+  tray()->addingCount = 2;  // a pull of two
+  Nth(0)->GoToInventory(false);
+  EXPECT_EQ(tray()->addingCount, 1);
+  EXPECT_FALSE(tray()->isControlInProgress);
+  Nth(1)->GoToInventory(false);
+  EXPECT_EQ(tray()->addingCount, 0);
+  EXPECT_FALSE(tray()->isControlInProgress);  // settled at once: no run of three
+  Nth(2)->GoToInventory(false);               // more arrivals than announced
+  EXPECT_EQ(tray()->addingCount, -1);
+  EXPECT_EQ(Tray(), "AAA");
+  EXPECT_FALSE(tray()->isControlInProgress);
+}
+
+TEST_F(TrayTest, ControlMatchesWholeRunsOfThreeAtTheFront) {
+  struct Case {
+    std::string tray;
+    int count;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"AAAB", 1, "B"},    {"AAABBB", 2, ""},
+      {"AAAAAAB", 2, "B"}, {"AAAABBB", 1, "BBBA"},  // the Bs only reach the front by the re-sort
+      {"BBAA", 0, "BBAA"}, {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tray);
+    LoadRow(c.tray.empty() ? "A" : c.tray);
+    Fill(static_cast<int>(c.tray.size()));
+    ASSERT_EQ(Tray(), c.tray);
+    const auto [found, count] = tray()->ControlMatch();
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(found, c.count > 0);
+
+    engine::Haptics::Reset();
+    tray()->StartRoutine("Control");
+    EXPECT_EQ(tray()->isControlInProgress, c.count > 0);
+    if (c.count > 0) {
+      StepFor(0.2f);
+      EXPECT_EQ(Tray(), c.tray);  // still waiting
+      StepFor(0.1f);
+    }
+    EXPECT_FALSE(tray()->isControlInProgress);
+    EXPECT_EQ(Tray(), c.after);
+    EXPECT_EQ(game()->income, 3 * c.count);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticPulse::Medium), 3 * c.count);
+    int matched = 0;
+    for (const auto& b : game()->allBlocks) matched += b->isMatched;
+    EXPECT_EQ(matched, 3 * c.count);
+  }
+}
+
+TEST_F(TrayTest, MatchedBlocksAreCountedBeforeTheWinTest) {
+  LoadRow("AAAB", {{BlockType::Heart, 3}});
+  Fill(4);
+  tray()->StartRoutine("Control");
+  StepFor(0.3f);
+  // The win test saw all three matches: the level is won with income 3.
+  EXPECT_TRUE(ui()->levelSuccessPanel->activeSelf());
+  EXPECT_EQ(ui()->incomeText->text, "3");
+  EXPECT_EQ(SoundCount(SoundType::MatchCombo1), 3);
+  EXPECT_EQ(SoundCount(SoundType::LevelFinish), 0);  // B is left
+}
+
+TEST_F(TrayTest, FullTrayWithoutARunOfThreeLosesAtOnce) {
+  LoadRow("AABBCCD");
+  Fill(6);
+  tray()->addingCount = 1;
+  Nth(6)->GoToInventory(false);
+  EXPECT_EQ(Tray(), "AABBCCD");
+  EXPECT_FALSE(tray()->isControlInProgress);  // settled within the arrival
+  EXPECT_TRUE(ui()->levelFailedPanel->activeSelf());
+  EXPECT_EQ(SoundCount(SoundType::LevelFail), 1);
+}
+
+TEST_F(TrayTest, MatchThatFreesSlotsOfAFullTrayDoesNotLose) {
+  LoadRow("AABBCCA");
+  Fill(6);
+  tray()->addingCount = 1;
+  Nth(6)->GoToInventory(false);  // AAABBCC: every slot taken, one run
+  EXPECT_EQ(Tray(), "AAABBCC");
+  StepFor(0.3f);
+  EXPECT_EQ(Tray(), "BBCC");
+  EXPECT_FALSE(ui()->levelFailedPanel->activeSelf());
+}
+
+TEST_F(TrayTest, KeyBSendsEveryTrayBlockHome) {
+  LoadRow("ABC");
+  for (int i = 0; i < 3; ++i) Arrive(i);
+  StepFor(0.6f);
+  engine::Input::QueueKey(engine::Key::B, true);
+  Step();
+  EXPECT_EQ(Tray(), "");
+  StepFor(0.55f);
+  for (int i = 0; i < 3; ++i) {
+    Block* b = Nth(i);
+    EXPECT_FALSE(b->isInInventory);
+    EXPECT_EQ(b->occupiedGrid->occupiedBlock.get(), b);
+    EXPECT_LT(glm::distance(b->transform()->position(), b->occupiedGrid->transform()->position()), 1e-4f);
+  }
+  EXPECT_EQ(tray()->addingCount, 100 - 1);  // untouched
+}
+
+TEST_F(TrayTest, KeyBDuringThePendingMatchLeavesNothingToMatch) {
+  LoadRow("AAAB", {{BlockType::Heart, 3}});
+  for (int i = 0; i < 3; ++i) Arrive(i);
+  tray()->addingCount = 1;
+  Nth(3)->GoToInventory(false);  // AAAB: the match waits 0.25 s
+  ASSERT_TRUE(tray()->isControlInProgress);
+  StepFor(0.1f);
+  engine::Input::QueueKey(engine::Key::B, true);
+  Step();
+  EXPECT_EQ(Tray(), "");
+  StepFor(0.2f);  // the wait ends over empty slots
+  EXPECT_FALSE(tray()->isControlInProgress);
+  EXPECT_EQ(game()->income, 0);
+  EXPECT_EQ(SoundCount(SoundType::MatchCombo1), 0);
+  for (const auto& b : game()->allBlocks) {
+    EXPECT_FALSE(b->isMatched);
+    EXPECT_TRUE(b->gameObject()->activeSelf());
+  }
+  EXPECT_FALSE(ui()->levelSuccessPanel->activeSelf());
+  EXPECT_FALSE(ui()->levelFailedPanel->activeSelf());
+  // Play goes on: the blocks can be tapped again.
+  StepFor(0.6f);
+  Tap(Nth(3));
+  EXPECT_EQ(Tray(), "B");
+}
+
+}  // namespace
