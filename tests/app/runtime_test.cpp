@@ -1,5 +1,7 @@
 #include "app/runtime.h"
 
+#include "support/binary.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,60 +18,12 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using tapheap_test::BinaryTest;
+using tapheap_test::MakeTempDir;
+using tapheap_test::ReadFile;
+using tapheap_test::ReadJsonLines;
 
 namespace {
-
-fs::path MakeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tapheap-app-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<json> ReadJsonLines(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<json> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  return lines;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class BinaryTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir = MakeTempDir(); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  Result Run(const std::vector<std::string>& args) {
-    std::string cmd = Quote(TAPHEAP_BINARY);
-    for (auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote((dir / "out.txt").string()) + " 2>" + Quote((dir / "err.txt").string()) + " </dev/null";
-    int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "out.txt"), ReadFile(dir / "err.txt")};
-  }
-  fs::path Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-    return dir / name;
-  }
-  std::string P(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
-};
 
 TEST_F(BinaryTest, HeadlessRunWritesTraceAndDump) {
   // A profile from an earlier run shows up in the dump.
