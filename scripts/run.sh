@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game if needed and runs it headless. Extra arguments go to the game, e.g.
-#   bash scripts/run.sh --frames 600 --trace /tmp/trace.jsonl
+# Builds the game if needed and runs it headless. Without arguments the built-in player
+# plays the first three levels; arguments replace that and go to the game, e.g.
+#   bash scripts/run.sh --script my.txt --trace /tmp/trace.jsonl
 # The progress is kept in $TAPHEAP_DATA_DIR (default: the game's own data directory).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,4 +9,5 @@ bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j"$(nproc)"
 data_dir="${TAPHEAP_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tapheap}"
+if [ $# -eq 0 ]; then set -- --autoplay --play-levels 3; fi
 exec "$root/build/tapheap" --headless --data-dir "$data_dir" "$@"

@@ -13,7 +13,7 @@ targets=(toolkit_data_bin_fuzz toolkit_data_json_fuzz)
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTAPHEAP_FUZZ=ON -DTAPHEAP_TESTS=ON -DTAPHEAP_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
-cmake --build "$build" --target "${targets[@]}" -j8
+cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 mkdir -p "$build/fuzz-artifacts"
