@@ -104,7 +104,8 @@ void InstallGame(Runtime& runtime) {
     if (s->content.placed) {
       s->origin = {std::nullopt, s->content.placed->path.string()};
     } else if (!s->content.levels.empty()) {
-      int index = Registry::LevelIndex() % static_cast<int>(s->content.levels.size());
+      const int count = static_cast<int>(s->content.levels.size());
+      const int index = ((Registry::LevelIndex() % count) + count) % count;  // as the game manager picks it
       s->origin = {index, s->content.levels[index].path.string()};
     }
     BuildGameScene(scene, s->content);

@@ -12,21 +12,30 @@ status=0
 echo "== build/ (RelWithDebInfo)"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j"$jobs"
-(cd "$root/build" && ctest --output-on-failure) || status=1
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
+(cd "$root/build" && ctest --output-on-failure | tee -a "$summary") || status=1
 
 echo "== build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPHEAP_SANITIZE=ON -DTAPHEAP_BENCH=OFF
 cmake --build "$root/build-asan" -j"$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-(cd "$root/build-asan" && ctest --output-on-failure) || status=1
+(cd "$root/build-asan" && ctest --output-on-failure | tee -a "$summary") || status=1
 
 echo "== save-file fuzzers (clang, libFuzzer)"
 TOOLKIT_FUZZ_BUILD="$root/build-fuzz" bash "$root/tests/toolkit/fuzz/run.sh" "${TAPHEAP_FUZZ_SECONDS:-60}" || status=1
 
+# One closing line over both builds: "N passed, N failed".
+total=0
+failed=0
+while read -r f t; do
+  total=$((total + t))
+  failed=$((failed + f))
+done < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$summary")
 if [ "$status" -ne 0 ]; then
   echo "tests FAILED"
-else
-  echo "all tests passed"
 fi
+echo "tests: $((total - failed)) passed, $failed failed"
+
 exit "$status"

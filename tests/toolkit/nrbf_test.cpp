@@ -143,6 +143,9 @@ struct BadStream {
   std::string message;  // expected within what()
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const BadStream& c, std::ostream* os) { *os << c.what; }
+
 class ToolkitBinaryFormatErrors : public ::testing::TestWithParam<BadStream> {};
 
 TEST_P(ToolkitBinaryFormatErrors, RejectsWithRecordAndOffset) {

@@ -4,14 +4,25 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace Trevalin {
 
 std::string DemangledName(const char* mangled) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-  std::string name = status == 0 && plain ? plain.get() : mangled;
-  for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 1)) name.replace(at, 2, ".");
+  std::string_view full = status == 0 && plain ? plain.get() : mangled;
+  // Scopes are written with dots: "Trevalin::Profile" becomes "Trevalin.Profile".
+  std::string name;
+  name.reserve(full.size());
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    if (full.compare(i, 2, "::") == 0) {
+      name += '.';
+      ++i;
+    } else {
+      name += full[i];
+    }
+  }
   return name;
 }
 
