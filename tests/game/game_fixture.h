@@ -85,7 +85,7 @@ struct AnalyticsEvent {
   friend bool operator==(const AnalyticsEvent&, const AnalyticsEvent&) = default;
 };
 
-struct SceneSpec {
+struct SceneSetup {
   // The level placed in the scene (GameManager then ignores levelList)...
   std::optional<LevelDefinition> placedLevel;
   // ...or the level templates of levelList.
@@ -103,8 +103,8 @@ inline const char* SpriteName(BlockType type) {
   return n.c_str();
 }
 
-// Builds the game scene described by spec into `scene` (a scene builder).
-inline void BuildGameScene(engine::Scene& scene, const SceneSpec& spec) {
+// Builds the game scene described by setup into `scene` (a scene builder).
+inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
   using namespace engine;
 
   // Camera rig: the pivot at the origin, the main camera 10 units behind it.
@@ -122,7 +122,7 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSpec& spec) {
   std::vector<BlockData> blockRows;
   for (BlockType type : AllBlockTypes()) {
     BlockType carried = type;
-    for (auto [row, symbol] : spec.templateSymbolOverrides)
+    for (auto [row, symbol] : setup.templateSymbolOverrides)
       if (row == type) carried = symbol;
     GameObject* root = scene.CreateTemplate(std::string("Block ") + std::string(BlockTypeName(type)));
     root->layer = Layers::kBlock;
@@ -156,11 +156,11 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSpec& spec) {
   game->featureDatas = featureRows;
   game->cameraRotationMultiplier = 0.25f;
   game->cameraRotateTime = 0.4f;
-  for (size_t i = 0; i < spec.levelTemplates.size(); ++i) {
+  for (size_t i = 0; i < setup.levelTemplates.size(); ++i) {
     GameObject* t = scene.CreateTemplate("Level template " + std::to_string(i));
-    game->levelList.emplace_back(t->AddComponent<Level>(spec.levelTemplates[i]));
+    game->levelList.emplace_back(t->AddComponent<Level>(setup.levelTemplates[i]));
   }
-  if (spec.placedLevel) scene.CreateObject("Level")->AddComponent<Level>(*spec.placedLevel);
+  if (setup.placedLevel) scene.CreateObject("Level")->AddComponent<Level>(*setup.placedLevel);
 
   GameObject* gridObject = scene.CreateObject("GridManager");
   auto* grids = gridObject->AddComponent<GridManager>();
@@ -173,13 +173,13 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSpec& spec) {
   GameObject* slotRow = scene.CreateObject("Slots", camObject->transform());
   slotRow->transform()->setLocalPosition({0, -2.2f, 5});
   tray->inventoryArea = Ref<Transform>(slotRow->transform());
-  for (int i = 0; i < spec.slotCount; ++i) {
+  for (int i = 0; i < setup.slotCount; ++i) {
     GameObject* s = scene.CreateObject("Slot " + std::to_string(i), slotRow->transform());
-    s->transform()->setLocalPosition({(i - (spec.slotCount - 1) * 0.5f) * 0.44f, 0, 0});
+    s->transform()->setLocalPosition({(i - (setup.slotCount - 1) * 0.5f) * 0.44f, 0, 0});
     s->transform()->setLocalScale(Vec3(0.38f));
     tray->slots.emplace_back(s->AddComponent<InventorySlot>());
   }
-  tray->slotCount = spec.slotCount;
+  tray->slotCount = setup.slotCount;
 
   scene.CreateObject("InputManager")->AddComponent<InputManager>();
   scene.CreateObject("Analytics")->AddComponent<Analytics>();
@@ -243,7 +243,7 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSpec& spec) {
   failed->SetActive(false);
   ui->levelFailedPanel = Ref<GameObject>(failed);
 
-  for (int i = 0; i < spec.coinCount; ++i) {
+  for (int i = 0; i < setup.coinCount; ++i) {
     GameObject* coin = rect("Coin " + std::to_string(i), success->transform(), {50, 50});
     picture(coin, "coin");
     coin->transform()->setLocalPosition({-100.f + 20.f * i, -200, 0});
@@ -297,15 +297,15 @@ class GameTest : public ::testing::Test {
     std::filesystem::remove_all(dataDir);
   }
 
-  // Registers the scene as build index 1 and loads it (reloads rebuild the same spec).
-  void Load(const SceneSpec& s) {
-    spec = s;
+  // Registers the scene as build index 1 and loads it (reloads rebuild the same setup).
+  void Load(const SceneSetup& s) {
+    setup = s;
     engine::SceneManager::Register(GameManager::kGameSceneIndex, "Game",
                                    [s](engine::Scene& scene) { BuildGameScene(scene, s); });
     engine::SceneManager::LoadNow(GameManager::kGameSceneIndex);
   }
   void LoadPlaced(const LevelDefinition& level) {
-    SceneSpec s;
+    SceneSetup s;
     s.placedLevel = level;
     Load(s);
   }
@@ -379,7 +379,7 @@ class GameTest : public ::testing::Test {
   }
 
   std::filesystem::path dataDir;
-  SceneSpec spec;
+  SceneSetup setup;
   std::vector<AnalyticsEvent> analytics;
 };
 

@@ -104,7 +104,7 @@ TEST_F(LevelPlacementTest, BlocksStandOnTheirCellsWithTheTemplatesSymbolAndFeatu
       {{BlockType::Star, FeatureType::Barrel}, {1, 0, 1}},
       {{BlockType::Moon, FeatureType::Gum}, {0, 0, 1}},
   };
-  gametest::SceneSpec s;
+  gametest::SceneSetup s;
   s.placedLevel = level;
   s.templateSymbolOverrides = {{BlockType::Moon, BlockType::Fire}};
   Load(s);

@@ -14,7 +14,7 @@ class GameManagerTest : public gametest::GameTest {
  protected:
   // Five templates told apart by their width: template i is i + 1 cells wide.
   void LoadTemplates() {
-    gametest::SceneSpec s;
+    gametest::SceneSetup s;
     for (int i = 0; i < 5; ++i) s.levelTemplates.push_back(RowLevel(std::vector<BlockType>(i + 1, BlockType::Moon)));
     Load(s);
   }
@@ -46,7 +46,7 @@ TEST_F(GameManagerTest, TemplateIsChosenByStoredIndexModuloCountAndReportedOneBa
 }
 
 TEST_F(GameManagerTest, LevelPlacedInTheSceneWinsOverTheTemplatesAndObjectivesAreCopies) {
-  gametest::SceneSpec s;
+  gametest::SceneSetup s;
   s.levelTemplates.push_back(RowLevel({BlockType::Moon}));
   s.placedLevel = RowLevel({BlockType::Heart, BlockType::Star}, {{BlockType::Heart, 2}});
   s.placedLevel->useCameraZ = true;
@@ -187,7 +187,7 @@ TEST_F(GameManagerTest, KeyNSkipsTheLevelWithoutAnalytics) {
 
 TEST_F(GameManagerTest, NoLevelAtAllIsReportedAndTheSceneStillRuns) {
   engine::LogCapture log;
-  Load(gametest::SceneSpec{});
+  Load(gametest::SceneSetup{});
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "GameManager: no level in the scene and levelList is empty"));
   EXPECT_FALSE(game()->currentLevel);
   Step(3);

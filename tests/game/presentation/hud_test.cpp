@@ -169,7 +169,7 @@ class RewardPhaseTest : public HudTest {
  protected:
   void LoadWith(int coins, int money, int income) {
     Registry::SetMoneyCount(money);
-    gametest::SceneSpec s;
+    gametest::SceneSetup s;
     s.placedLevel = RowLevel({BlockType::Moon});
     s.coinCount = coins;
     Load(s);
