@@ -1,4 +1,4 @@
-// "data.bin" against the .NET binary formatter of mono: it reads a file we wrote and writes one
+// "data.bin" against the binary formatter of the mono runtime: it reads a file we wrote and writes one
 // that we read, and every field is compared both ways.
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(ToolkitBinaryInterop, DotNetFormatterReadsOursAndWritesOneWeRead) {
+TEST(ToolkitBinaryInterop, MonoFormatterReadsOursAndWritesOneWeRead) {
   if (!HaveTool("mcs") || !HaveTool("mono")) GTEST_SKIP() << "mcs and mono are needed (packages mono-mcs, mono-runtime)";
 
   core_test::DataDirScope restoreDataDir;  // the data folder goes back to the default even on failure
@@ -108,7 +108,7 @@ TEST(ToolkitBinaryInterop, DotNetFormatterReadsOursAndWritesOneWeRead) {
   const std::string printed = core_test::ReadBytes(dump);
   ASSERT_EQ(status, 0) << printed;
 
-  // Every field as the .NET side read it.
+  // Every field as the mono side read it.
   const std::vector<std::string> expected = Dump(sample), got = Lines(printed);
   ASSERT_EQ(got.size(), expected.size()) << printed;
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]);

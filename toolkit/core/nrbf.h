@@ -1,6 +1,6 @@
 #pragma once
 // The binary object format of "data.bin": a stream of records, from the serialisation header
-// to the message end, as written and read by the .NET binary formatter. We write one object
+// to the message end, as the standard binary object formatter writes and reads it. We write one object
 // graph: the data object as a class record with typed members, strings inline, arrays and
 // nested classes as references to records that follow it.
 #include <bit>
@@ -435,7 +435,7 @@ class Binder {
   std::size_t budget_;
 };
 
-// Reads a record stream written by Write or by a .NET binary formatter. Bytes after the
+// Reads a record stream written by Write or by another binary object formatter. Bytes after the
 // message end are ignored. Throws SerializationError naming the record and its offset.
 template <Serializable T>
 T Read(std::span<const std::uint8_t> bytes) {

@@ -52,7 +52,7 @@ class ISaver {
   }
 };
 
-// "data.bin": the binary object format that .NET's binary formatter reads and writes.
+// "data.bin": records of the binary object-serialisation format.
 template <DataObject T>
 class BinarySaver final : public ISaver<T> {
  public:

@@ -1,4 +1,4 @@
-// Reads a data.bin written by the toolkit with the .NET binary formatter, prints every field,
+// Reads a data.bin written by the toolkit with the runtime's binary formatter, prints every field,
 // and writes the object back with the same formatter for the toolkit to read.
 //
 //   mono interop.exe roundtrip <in data.bin> <out data.bin>
