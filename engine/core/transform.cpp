@@ -46,7 +46,10 @@ void Transform::setLocalScale(Vec3 s) {
 const Mat4& Transform::localToWorldMatrix() const {
   if (dirty_) {
     ++g_recomputes;
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+    // translate * rotate * scale, composed directly: the rotation's columns scaled.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const Mat4 local(Vec4(r[0] * localScale_.x, 0), Vec4(r[1] * localScale_.y, 0), Vec4(r[2] * localScale_.z, 0),
+                     Vec4(localPosition_, 1));
     world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
     dirty_ = false;
   }
