@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the game and the tests need; only the missing ones.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config clang
+  build-essential cmake pkg-config clang libclang-rt-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libgles-dev libegl-dev libgl1-mesa-dri
   libglm-dev nlohmann-json3-dev libsqlite3-dev libimgui-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
