@@ -4,6 +4,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "engine/services/log.h"
 #include "engine/storage/paths.h"
@@ -52,98 +53,87 @@ class ISaver {
   }
 };
 
-// "data.bin": records of the binary object-serialisation format.
+namespace detail {
+// Runs `f`; a failure is logged as `what` followed by its message and raised again.
+template <class F>
+decltype(auto) LogFailure(std::string_view what, F&& f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string(what) + e.what());
+    throw;
+  }
+}
+}  // namespace detail
+
+// A saver of one file: "Assets/<name>" inside the editor, else in the data directory
+// (read when the saver is made).
 template <DataObject T>
-class BinarySaver final : public ISaver<T> {
+class FileSaver : public ISaver<T> {
  public:
-  using ISaver<T>::Save;
-
-  BinarySaver()
-      : editorSavePath("Assets/data.bin"), buildSavePath(engine::Paths::DataDir().string() + "/data.bin") {}
-
   const std::string& EditorSavePath() const override { return editorSavePath; }
   const std::string& BuildSavePath() const override { return buildSavePath; }
 
-  void Save(const T& data) override {
-    AtomicFile file(this->GetPath());  // opening failures are raised without a log line
-    try {
-      file.Write(nrbf::Write(data));
-      file.Commit();
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("Serialization failed due to: ") + e.what());
-      throw;
-    }
-  }
-
-  T Load() override {
-    const std::string path = this->GetPath();
-    if (!std::filesystem::exists(path)) return this->CreateAndSave();
-    InputFile file(path);  // opening failures are raised without a log line
-    try {
-      const std::string bytes = file.ReadAll();
-      return nrbf::Read<T>(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("Deserialization failed due to: ") + e.what());
-      throw;
-    }
-  }
+ protected:
+  explicit FileSaver(const std::string& fileName)
+      : editorSavePath("Assets/" + fileName), buildSavePath(engine::Paths::DataDir().string() + "/" + fileName) {}
 
  private:
   std::string editorSavePath;
   std::string buildSavePath;
 };
 
-// "data.json": one compact JSON object of the data object's fields.
+// "data.bin": records of the binary object-serialisation format.
 template <DataObject T>
-class JsonSaver final : public ISaver<T> {
+class BinarySaver final : public FileSaver<T> {
  public:
   using ISaver<T>::Save;
 
-  JsonSaver()
-      : editorSavePath("Assets/data.json"), buildSavePath(engine::Paths::DataDir().string() + "/data.json") {}
-
-  const std::string& EditorSavePath() const override { return editorSavePath; }
-  const std::string& BuildSavePath() const override { return buildSavePath; }
+  BinarySaver() : FileSaver<T>("data.bin") {}
 
   void Save(const T& data) override {
-    std::string text;
-    try {
-      text = json::Write(data);
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("Serialization failed due to: ") + e.what());
-      throw;
-    }
-    try {
-      AtomicFile file(this->GetPath());
-      file.Write(text);
+    AtomicFile file(this->GetPath());  // opening failures are raised without a log line
+    detail::LogFailure("Serialization failed due to: ", [&] {
+      file.Write(nrbf::Write(data));
       file.Commit();
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("File save failed due to: ") + e.what());
-      throw;
-    }
+    });
   }
 
   T Load() override {
     const std::string path = this->GetPath();
     if (!std::filesystem::exists(path)) return this->CreateAndSave();
-    std::string text;
-    try {
-      text = InputFile(path).ReadAll();
-    } catch (const std::exception& e) {
-      engine::Log::Error("Couldn't read data from " + path + " due to: " + e.what());
-      throw;
-    }
-    try {
-      return json::Read<T>(text);
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("Deserialization failed due to: ") + e.what());
-      throw;
-    }
+    InputFile file(path);  // opening failures are raised without a log line
+    return detail::LogFailure("Deserialization failed due to: ", [&] {
+      const std::string bytes = file.ReadAll();
+      return nrbf::Read<T>(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    });
+  }
+};
+
+// "data.json": one compact JSON object of the data object's fields.
+template <DataObject T>
+class JsonSaver final : public FileSaver<T> {
+ public:
+  using ISaver<T>::Save;
+
+  JsonSaver() : FileSaver<T>("data.json") {}
+
+  void Save(const T& data) override {
+    const std::string text = detail::LogFailure("Serialization failed due to: ", [&] { return json::Write(data); });
+    detail::LogFailure("File save failed due to: ", [&] {
+      AtomicFile file(this->GetPath());
+      file.Write(text);
+      file.Commit();
+    });
   }
 
- private:
-  std::string editorSavePath;
-  std::string buildSavePath;
+  T Load() override {
+    const std::string path = this->GetPath();
+    if (!std::filesystem::exists(path)) return this->CreateAndSave();
+    const std::string text =
+        detail::LogFailure("Couldn't read data from " + path + " due to: ", [&] { return InputFile(path).ReadAll(); });
+    return detail::LogFailure("Deserialization failed due to: ", [&] { return json::Read<T>(text); });
+  }
 };
 
 }  // namespace Trevalin
