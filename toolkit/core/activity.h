@@ -80,13 +80,12 @@ void WarnActivityWithoutTryer();
 
 using TryerDelegate = Trevalin::Tryer<>;
 
-// Something that runs or not, whose start and stop can be vetoed by approvers.
-// Activity<> is the plain form; Activity<T> keeps the parameter of its last start.
-template <class... T>
-class Activity;
+namespace Trevalin::detail {
 
-template <>
-class Activity<> {
+// What both activity forms share: state, time stamps, approvers, listeners, and stopping.
+// `TryerT` is the approver set; its arguments are those the form hands to its approvers.
+template <class TryerT>
+class ActivityCore {
  public:
   using Callback = Trevalin::Listener<>;
 
@@ -100,140 +99,116 @@ class Activity<> {
   void RemoveStopListener(const Callback& listener) { StopCallbacks.Remove(listener); }
 
   // Replace the whole approver set; an empty tryer removes every approver.
-  void SetStartTryer(TryerDelegate tryer) { StartTryers = std::move(tryer); }
-  void SetStopTryer(TryerDelegate tryer) { StopTryers = std::move(tryer); }
-
-  // With bypassState a running activity is started again.
-  void ForceStart(bool bypassState = false) {
-    if (isActive && !bypassState) return;
-    Start();
-  }
-
-  bool TryStart(bool bypassState = false) {
-    if (isActive && !bypassState) return false;
-    if (StartTryers.Empty()) {
-      Trevalin::WarnActivityWithoutTryer();
-      return false;
-    }
-    if (!CallStartApprovers()) return false;
-    Start();
-    return true;
-  }
-
-  bool TryStop() {
-    if (!isActive || StopTryers.Empty()) return false;
-    if (!CallStopApprovers()) return false;
-    Stop();
-    return true;
-  }
+  void SetStartTryer(TryerT tryer) { StartTryers = std::move(tryer); }
+  void SetStopTryer(TryerT tryer) { StopTryers = std::move(tryer); }
 
   void ForceStop() {
     if (!isActive) return;
     Stop();
   }
 
- private:
-  bool CallStartApprovers() const { return StartTryers.AllAllow(); }
-  bool CallStopApprovers() const { return StopTryers.AllAllow(); }
-
-  void Start() {
+ protected:
+  // The start steps once a form has decided to start.
+  void MarkStarted() {
     isActive = true;
     if (StartCallbacks.Empty()) return;
     StartCallbacks.Invoke();
     lastStartTime = engine::Time::time();
   }
 
+  // TryStop with the stop approvers asked with `args`.
+  template <class... Args>
+  bool TryStopWith(const Args&... args) {
+    if (!isActive || StopTryers.Empty()) return false;
+    if (!StopTryers.AllAllow(args...)) return false;
+    Stop();
+    return true;
+  }
+
+  // The start approvers, after the no-approver warning; false when the start is refused.
+  template <class... Args>
+  bool StartApproved(const Args&... args) const {
+    if (StartTryers.Empty()) {
+      Trevalin::WarnActivityWithoutTryer();
+      return false;
+    }
+    return StartTryers.AllAllow(args...);
+  }
+
+  float lastStartTime = 0;
+  float lastEndTime = 0;
+  TryerT StartTryers;
+  TryerT StopTryers;
+  Trevalin::ListenerList<> StartCallbacks;
+  Trevalin::ListenerList<> StopCallbacks;
+  bool isActive = false;
+
+ private:
   void Stop() {
     isActive = false;
     if (StopCallbacks.Empty()) return;
     StopCallbacks.Invoke();
     lastEndTime = engine::Time::time();
   }
+};
 
-  float lastStartTime = 0;
-  float lastEndTime = 0;
-  TryerDelegate StartTryers;
-  TryerDelegate StopTryers;
-  Trevalin::ListenerList<> StartCallbacks;
-  Trevalin::ListenerList<> StopCallbacks;
-  bool isActive = false;
+}  // namespace Trevalin::detail
+
+// Something that runs or not, whose start and stop can be vetoed by approvers.
+// Activity<> is the plain form; Activity<T> keeps the parameter of its last start.
+template <class... T>
+class Activity;
+
+template <>
+class Activity<> : public Trevalin::detail::ActivityCore<TryerDelegate> {
+ public:
+  // With bypassState a running activity is started again.
+  void ForceStart(bool bypassState = false) {
+    if (isActive && !bypassState) return;
+    MarkStarted();
+  }
+
+  bool TryStart(bool bypassState = false) {
+    if (isActive && !bypassState) return false;
+    if (!StartApproved()) return false;
+    MarkStarted();
+    return true;
+  }
+
+  bool TryStop() { return TryStopWith(); }
 };
 
 template <class T>
-class Activity<T> {
+class Activity<T> : public Trevalin::detail::ActivityCore<Trevalin::Tryer<T>> {
+  using Core = Trevalin::detail::ActivityCore<Trevalin::Tryer<T>>;
+
  public:
-  using Callback = Trevalin::Listener<>;
   using ActivityTryerDelegate = Trevalin::Tryer<T>;
 
-  bool IsActive() const { return isActive; }
-  float LastStartTime() const { return lastStartTime; }
-  float LastEndTime() const { return lastEndTime; }
   const T& Parameter() const { return parameter; }
 
-  void AddStartListener(Callback listener) { StartCallbacks.Add(std::move(listener)); }
-  void RemoveStartListener(const Callback& listener) { StartCallbacks.Remove(listener); }
-  void AddStopListener(Callback listener) { StopCallbacks.Add(std::move(listener)); }
-  void RemoveStopListener(const Callback& listener) { StopCallbacks.Remove(listener); }
-
-  void SetStartTryer(ActivityTryerDelegate tryer) { StartTryers = std::move(tryer); }
-  void SetStopTryer(ActivityTryerDelegate tryer) { StopTryers = std::move(tryer); }
-
   void ForceStart(T newParameter) {
-    if (isActive) return;
+    if (this->isActive) return;
     Start(std::move(newParameter));
   }
 
   bool TryStart(T newParameter) {
-    if (isActive) return false;
-    if (StartTryers.Empty()) {
-      Trevalin::WarnActivityWithoutTryer();
-      return false;
-    }
-    if (!CallStartApprovers(newParameter)) return false;
+    if (this->isActive) return false;
+    if (!this->StartApproved(newParameter)) return false;
     Start(std::move(newParameter));
     return true;
   }
 
   // The stop approvers are asked with the parameter of the last start.
-  bool TryStop() {
-    if (!isActive || StopTryers.Empty()) return false;
-    if (!CallStopApprovers(parameter)) return false;
-    Stop();
-    return true;
-  }
-
-  void ForceStop() {
-    if (!isActive) return;
-    Stop();
-  }
+  bool TryStop() { return this->TryStopWith(parameter); }
 
  private:
-  bool CallStartApprovers(const T& newParameter) const { return StartTryers.AllAllow(newParameter); }
-  bool CallStopApprovers(const T& newParameter) const { return StopTryers.AllAllow(newParameter); }
-
   void Start(T newParameter) {
-    isActive = true;
     parameter = std::move(newParameter);
-    if (StartCallbacks.Empty()) return;
-    StartCallbacks.Invoke();
-    lastStartTime = engine::Time::time();
+    Core::MarkStarted();
   }
 
-  void Stop() {
-    isActive = false;
-    if (StopCallbacks.Empty()) return;
-    StopCallbacks.Invoke();
-    lastEndTime = engine::Time::time();
-  }
-
-  float lastStartTime = 0;
-  float lastEndTime = 0;
-  ActivityTryerDelegate StartTryers;
-  ActivityTryerDelegate StopTryers;
-  Trevalin::ListenerList<> StartCallbacks;
-  Trevalin::ListenerList<> StopCallbacks;
   T parameter{};
-  bool isActive = false;
 };
 
 // A one-shot action that one tryer allows or refuses; its listeners are told each time it
