@@ -4,6 +4,8 @@
 // overlay, the sound table and one level. Tests describe the level and a few options,
 // load the scene as build index 1 and drive it with pointer events and frame steps.
 #include <gtest/gtest.h>
+
+#include "support/files.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -271,8 +273,7 @@ inline LevelDefinition RowLevel(const std::vector<BlockType>& symbols, std::vect
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tapheap-game-XXXXXX").string();
-    dataDir = mkdtemp(pattern.data());
+    dataDir = tapheap_test::MakeTempDir("game");
     engine::Paths::SetDataDir(dataDir);
     engine::Store::Close();
     engine::Screen::Reset();

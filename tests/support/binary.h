@@ -12,30 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace tapheap_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-inline fs::path MakeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tapheap-app-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::vector<json> ReadJsonLines(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<json> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  return lines;
-}
 
 inline std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -51,7 +33,7 @@ struct Result {
 
 class BinaryTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir = MakeTempDir(); }
+  void SetUp() override { dir = MakeTempDir("run"); }
   void TearDown() override { fs::remove_all(dir); }
 
   Result Run(const std::vector<std::string>& args) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/files.h"
 #include <stdlib.h>
 
 #include <fstream>
@@ -20,18 +22,8 @@ using nlohmann::json;
 
 namespace {
 
-fs::path MakeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tapheap-services-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-std::vector<json> ReadJsonLines(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<json> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  return lines;
-}
+using tapheap_test::MakeTempDir;
+using tapheap_test::ReadJsonLines;
 
 // --- random ---
 
@@ -80,7 +72,7 @@ TEST(RandomTest, FloatRangesStayInsideBothEnds) {
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeTempDir();
+    dir = MakeTempDir("services");
     engine::Time::Reset();
   }
   void TearDown() override {
@@ -154,7 +146,7 @@ TEST_F(TraceTest, CaptureSeesLinesWithoutAFile) {
 class BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeTempDir();
+    dir = MakeTempDir("services");
     engine::Paths::SetDataDir(dir);
     engine::Time::Reset();
     engine::Haptics::Reset();

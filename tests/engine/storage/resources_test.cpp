@@ -1,6 +1,8 @@
 #include "engine/storage/resources.h"
 
 #include <gtest/gtest.h>
+
+#include "support/files.h"
 #include <stdlib.h>
 
 #include <fstream>
@@ -15,9 +17,7 @@ namespace {
 class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tapheap-content-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = tapheap_test::MakeTempDir("content");
     fs::create_directories(dir / "content" / "levels");
     std::ofstream(dir / "content" / "names.txt") << "Ada\nBo\n";
     std::ofstream(dir / "content" / "levels" / "level_01.json") << "{}";

@@ -1,6 +1,8 @@
 #include "engine/storage/store.h"
 
 #include <gtest/gtest.h>
+
+#include "support/files.h"
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -19,18 +21,8 @@ using engine::Store;
 
 namespace {
 
-fs::path MakeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tapheap-store-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tapheap_test::MakeTempDir;
+using tapheap_test::ReadFile;
 
 void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -52,7 +44,7 @@ std::vector<fs::path> BrokenFiles(const fs::path& dir) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeTempDir();
+    dir = MakeTempDir("store");
     engine::Paths::SetDataDir(dir);
     Store::Close();
   }
@@ -133,7 +125,7 @@ TEST_F(StoreTest, KeysAndValuesAreStoredAsGiven) {
 
 TEST_F(StoreTest, FollowsTheDataDirectory) {
   Store::SetInt("LevelKey", 3);
-  fs::path other = MakeTempDir();
+  fs::path other = MakeTempDir("store");
   engine::Paths::SetDataDir(other);
   EXPECT_EQ(Store::GetInt("LevelKey"), 0);
   Store::SetInt("LevelKey", 9);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "support/files.h"
 #include <stdlib.h>
 
 #include <fstream>
@@ -16,9 +18,7 @@ namespace {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tapheap-levels-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = tapheap_test::MakeTempDir("levels");
   }
   void TearDown() override { fs::remove_all(dir); }
 
