@@ -1,6 +1,7 @@
 #include "app/game_scene.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/audio/audio_clip.h"
@@ -120,6 +121,15 @@ engine::Color ColorOf(const Values& v, const json& c, const std::string& path) {
 }
 
 const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0};
+
+// A result panel's control: a picture with a label, low in the middle of the panel.
+void AddButton(engine::Scene& s, const std::string& name, Transform* panel, const std::string& label,
+               engine::Color color, std::function<void()> onClick) {
+  GameObject* button = UiObject(s, name, panel, kCentre, kCentre, {0, -300}, {600, 180});
+  AddImage(button, "button", color, true);
+  AddText(UiObject(s, "Label", button->transform(), kFull0, kFull1, {0, 0}, {0, 0}), label, 72);
+  button->AddComponent<engine::Button>()->AddListener(std::move(onClick));
+}
 
 }  // namespace
 
@@ -314,20 +324,16 @@ void BuildGameScene(engine::Scene& s, const GameContent& content) {
       AddText(UiObject(s, "LevelText", success->transform(), kCentre, kCentre, {0, 280}, {900, 120}), "Level 1", 64));
   GameObject* income = UiObject(s, "IncomeText", success->transform(), kCentre, kCentre, {0, 60}, {600, 140});
   ui->incomeText = AddText(income, "0", 90);
-  GameObject* cont = UiObject(s, "ContinueButton", success->transform(), kCentre, kCentre, {0, -300}, {600, 180});
-  AddImage(cont, "button", {0.2f, 0.75f, 0.3f, 1}, true);
-  AddText(UiObject(s, "Label", cont->transform(), kFull0, kFull1, {0, 0}, {0, 0}), "Continue", 72);
-  cont->AddComponent<engine::Button>()->AddListener([] { UIManager::Instance()->StartLevelSuccessPhase(); });
+  AddButton(s, "ContinueButton", success->transform(), "Continue", {0.2f, 0.75f, 0.3f, 1},
+            [] { UIManager::Instance()->StartLevelSuccessPhase(); });
   success->SetActive(false);
   ui->levelSuccessPanel = success;
 
   GameObject* failed = UiObject(s, "FailedPanel", canvas, kFull0, kFull1, {0, 0}, {0, 0});
   AddImage(failed, "panel", {0, 0, 0, 0.6f}, true);
   AddText(UiObject(s, "Title", failed->transform(), kCentre, kCentre, {0, 300}, {1200, 160}), "Level Failed", 96);
-  GameObject* retry = UiObject(s, "RetryButton", failed->transform(), kCentre, kCentre, {0, -300}, {600, 180});
-  AddImage(retry, "button", {0.85f, 0.35f, 0.25f, 1}, true);
-  AddText(UiObject(s, "Label", retry->transform(), kFull0, kFull1, {0, 0}, {0, 0}), "Retry", 72);
-  retry->AddComponent<engine::Button>()->AddListener([] { GameManager::Instance()->ReloadScene(); });
+  AddButton(s, "RetryButton", failed->transform(), "Retry", {0.85f, 0.35f, 0.25f, 1},
+            [] { GameManager::Instance()->ReloadScene(); });
   failed->SetActive(false);
   ui->levelFailedPanel = failed;
 
