@@ -1,5 +1,6 @@
 #include "app/game_dump.h"
 
+#include "engine/render/camera.h"
 #include "engine/ui/graphic.h"
 #include "game/board/block.h"
 #include "game/board/grid.h"
@@ -60,6 +61,11 @@ void DumpGame(json& out, const LevelOrigin& origin) {
                       {"active", b->gameObject()->activeSelf()}});
   }
   out["blocks"] = blocks;
+
+  if (engine::Camera* cam = engine::Camera::main()) {
+    const engine::Vec3 p = cam->transform()->localPosition();
+    out["camera"] = {{"localPosition", json::array({p.x, p.y, p.z})}};
+  }
 
   if (auto* input = engine::FindFirst<InputManager>()) {
     json pointers = json::array();

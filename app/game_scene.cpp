@@ -1,6 +1,5 @@
 #include "app/game_scene.h"
 
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -39,50 +38,6 @@ using engine::GameObject;
 using engine::Transform;
 using engine::Vec2;
 using engine::Vec3;
-using nlohmann::json;
-
-// Reads authored values with errors that name the file and the field.
-class Values {
- public:
-  Values(const json& root, std::string file) : root_(root), file_(std::move(file)) {}
-
-  const json& At(const std::string& path) const {
-    const json* cur = &root_;
-    size_t start = 0;
-    while (start <= path.size()) {
-      size_t dot = path.find('.', start);
-      std::string key = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-      if (!cur->is_object() || !cur->contains(key)) Fail(path, "is missing");
-      cur = &(*cur)[key];
-      if (dot == std::string::npos) break;
-      start = dot + 1;
-    }
-    return *cur;
-  }
-  float Float(const std::string& path) const {
-    const json& v = At(path);
-    if (!v.is_number()) Fail(path, "must be a number, not " + v.dump());
-    return v.get<float>();
-  }
-  int Int(const std::string& path) const {
-    const json& v = At(path);
-    if (!v.is_number_integer()) Fail(path, "must be an integer, not " + v.dump());
-    return v.get<int>();
-  }
-  Vec3 Vector3(const std::string& path) const { return {Float(path + ".x"), Float(path + ".y"), Float(path + ".z")}; }
-  Vec2 Vector2(const std::string& path) const { return {Float(path + ".x"), Float(path + ".y")}; }
-  std::string String(const json& v, const std::string& path) const {
-    if (!v.is_string()) Fail(path, "must be a text, not " + v.dump());
-    return v.get<std::string>();
-  }
-  [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
-    throw ContentError(file_ + ": " + path + " " + what);
-  }
-
- private:
-  const json& root_;
-  std::string file_;
-};
 
 GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
                      Vec2 anchoredPosition, Vec2 size, bool isTemplate = false) {
@@ -94,13 +49,22 @@ GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* paren
   rt->setSizeDelta(size);
   return go;
 }
+GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
+                     const UiBox& box, bool isTemplate = false) {
+  return UiObject(s, name, parent, anchorMin, anchorMax, box.position, box.size, isTemplate);
+}
+GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
+                     const UiLabel& label, bool isTemplate = false) {
+  return UiObject(s, name, parent, anchorMin, anchorMax, label.position, label.size, isTemplate);
+}
 
-engine::Text* AddText(GameObject* go, const std::string& text, int size, engine::Alignment align = engine::Alignment::Center) {
+engine::Text* AddText(GameObject* go, const std::string& text, int size, engine::Color color,
+                      engine::Alignment align = engine::Alignment::Center) {
   auto* t = go->AddComponent<engine::Text>();
   t->text = text;
   t->fontSize = size;
   t->alignment = align;
-  t->color = {1, 1, 1, 1};
+  t->color = color;
   return t;
 }
 
@@ -112,255 +76,280 @@ engine::Image* AddImage(GameObject* go, const std::string& sprite, engine::Color
   return i;
 }
 
-engine::Color ColorOf(const Values& v, const json& c, const std::string& path) {
-  auto f = [&](const char* k) {
-    if (!c.contains(k) || !c[k].is_number()) v.Fail(path + "." + k, "must be a number");
-    return c[k].get<float>();
-  };
-  return {f("r"), f("g"), f("b"), c.contains("a") ? f("a") : 1.0f};
-}
-
 const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0};
 
-// A result panel's control: a picture with a label, low in the middle of the panel.
-void AddButton(engine::Scene& s, const std::string& name, Transform* panel, const std::string& label,
-               engine::Color color, std::function<void()> onClick) {
-  GameObject* button = UiObject(s, name, panel, kCentre, kCentre, {0, -300}, {600, 180});
-  AddImage(button, "button", color, true);
-  AddText(UiObject(s, "Label", button->transform(), kFull0, kFull1, {0, 0}, {0, 0}), label, 72);
-  button->AddComponent<engine::Button>()->AddListener(std::move(onClick));
-}
+const GameSceneBuilder::Step kSteps[] = {
+    {"managers", &GameSceneBuilder::Managers},
+    {"cell template", &GameSceneBuilder::CellTemplate},
+    {"block templates", &GameSceneBuilder::BlockTemplates},
+    {"levels", &GameSceneBuilder::Levels},
+    {"camera rig", &GameSceneBuilder::CameraRig},
+    {"tray", &GameSceneBuilder::Tray},
+    {"canvas", &GameSceneBuilder::Canvas},
+    {"hud", &GameSceneBuilder::Hud},
+    {"hints", &GameSceneBuilder::Hints},
+    {"panels", &GameSceneBuilder::Panels},
+    {"coins", &GameSceneBuilder::Coins},
+    {"sounds", &GameSceneBuilder::Sounds},
+};
 
 }  // namespace
 
 GameContent LoadGameContent(const std::filesystem::path& contentDir, const std::filesystem::path& levelsDir,
                             const std::optional<std::filesystem::path>& levelFile) {
   GameContent c;
-  c.sceneFile = contentDir / "scene.json";
-  std::ifstream in(c.sceneFile);
-  if (!in) throw ContentError(c.sceneFile.string() + ": cannot be read");
-  try {
-    c.scene = json::parse(in);
-  } catch (const json::parse_error& e) {
-    throw ContentError(c.sceneFile.string() + ": not valid JSON: " + e.what());
-  }
+  c.contentDir = contentDir;
+  c.values = LoadSceneValues(contentDir / "scene.json");
   c.levels = LoadLevelDirectory(levelsDir.empty() ? contentDir / "levels" : levelsDir);
   if (levelFile) c.placed = LevelFile{*levelFile, LoadLevelFile(*levelFile)};
   return c;
 }
 
-void BuildGameScene(engine::Scene& s, const GameContent& content) {
-  Values v(content.scene, content.sceneFile.string());
+std::span<const GameSceneBuilder::Step> GameSceneBuilder::Steps() { return kSteps; }
 
-  // Managers.
-  GameObject* managers = s.CreateObject("Managers");
-  auto* gm = managers->AddComponent<GameManager>();
-  auto* gridManager = managers->AddComponent<GridManager>();
-  auto* inventory = managers->AddComponent<InventoryManager>();
-  auto* input = managers->AddComponent<InputManager>();
-  auto* ui = managers->AddComponent<UIManager>();
-  auto* sound = managers->AddComponent<SoundManager>();
+GameSceneBuilder::GameSceneBuilder(engine::Scene& s, const GameContent& c)
+    : scene(s), content(c), values(c.values) {}
+
+void GameSceneBuilder::Build() {
+  for (const Step& step : Steps()) (this->*step.run)();
+}
+
+void BuildGameScene(engine::Scene& scene, const GameContent& content) { GameSceneBuilder(scene, content).Build(); }
+
+void GameSceneBuilder::Managers() {
+  GameObject* managers = scene.CreateObject("Managers");
+  parts.game = managers->AddComponent<GameManager>();
+  parts.grids = managers->AddComponent<GridManager>();
+  parts.tray = managers->AddComponent<InventoryManager>();
+  parts.input = managers->AddComponent<InputManager>();
+  parts.ui = managers->AddComponent<UIManager>();
+  parts.sound = managers->AddComponent<SoundManager>();
   managers->AddComponent<Analytics>();
-  gridManager->gridCreator = s.CreateObject("GridCreator", managers->transform())->AddComponent<GridCreator>();
+  parts.grids->gridCreator = scene.CreateObject("GridCreator", managers->transform())->AddComponent<GridCreator>();
 
-  gm->cameraRotationMultiplier = v.Float("gameManager.cameraRotationMultiplier");
-  gm->cameraRotateTime = v.Float("gameManager.cameraRotateTime");
-  input->rotateSensitivity = v.Int("input.rotateSensitivity");
-  input->zoomSensitivity = v.Float("input.zoomSensitivity");
-  input->zoomLimits = v.Vector2("input.zoomLimits");
-  input->zoomFactor = v.Float("input.zoomFactor");
+  parts.game->cameraRotationMultiplier = values.gameManager.cameraRotationMultiplier;
+  parts.game->cameraRotateTime = values.gameManager.cameraRotateTime;
+  parts.input->rotateSensitivity = values.input.rotateSensitivity;
+  parts.input->zoomSensitivity = values.input.zoomSensitivity;
+  parts.input->zoomLimits = values.input.zoomLimits;
+  parts.input->zoomFactor = values.input.zoomFactor;
+}
 
-  // Cell template.
-  GameObject* cell = s.CreateTemplate("Cell");
-  gridManager->gridCreator->gridPrefab = cell->AddComponent<Grid>();
+void GameSceneBuilder::CellTemplate() {
+  GameObject* cell = scene.CreateTemplate("Cell");
+  parts.grids->gridCreator->gridPrefab = cell->AddComponent<Grid>();
+}
 
-  // One block template per symbol: collider and Block on the root, the model under a
-  // holder, and the burst played when the block vanishes.
-  const float colliderSize = v.Float("block.colliderSize");
-  const float modelScale = v.Float("block.modelScale");
-  const json& symbols = v.At("symbols");
-  if (!symbols.is_array()) v.Fail("symbols", "must be a list");
-  for (size_t i = 0; i < symbols.size(); ++i) {
-    std::string path = "symbols[" + std::to_string(i) + "]";
-    const json& row = symbols[i];
-    if (!row.is_object() || !row.contains("blockType")) v.Fail(path + ".blockType", "is missing");
-    std::string name = v.String(row["blockType"], path + ".blockType");
-    auto type = ParseBlockType(name);
-    if (!type) v.Fail(path + ".blockType", "names no symbol: \"" + name + "\"");
-    std::string sprite = row.contains("sprite") ? v.String(row["sprite"], path + ".sprite") : name;
-    engine::Color color = row.contains("color") ? ColorOf(v, row["color"], path + ".color") : engine::Color{};
-
-    GameObject* root = s.CreateTemplate("Block " + name);
+// Collider and Block on the root, the model under a holder, and the burst played when
+// the block vanishes.
+void GameSceneBuilder::BlockTemplates() {
+  const SceneValues::Block& look = values.block;
+  for (const SceneValues::Symbol& symbol : values.symbols) {
+    const std::string name(BlockTypeName(symbol.blockType));
+    GameObject* root = scene.CreateTemplate("Block " + name);
     root->layer = engine::Layers::kBlock;
-    root->AddComponent<engine::BoxCollider>()->size = Vec3(colliderSize);
+    root->AddComponent<engine::BoxCollider>()->size = Vec3(look.colliderSize);
     auto* block = root->AddComponent<Block>();
-    block->blockType = *type;
-    GameObject* holder = s.CreateTemplate("ModelHolder", root->transform());
-    GameObject* model = s.CreateTemplate("Model", holder->transform());
-    model->transform()->setLocalScale(Vec3(modelScale));
+    block->blockType = symbol.blockType;
+    GameObject* holder = scene.CreateTemplate("ModelHolder", root->transform());
+    GameObject* model = scene.CreateTemplate("Model", holder->transform());
+    model->transform()->setLocalScale(Vec3(look.modelScale));
     auto* renderer = model->AddComponent<engine::MeshRenderer>();
     renderer->mesh = engine::Mesh::Cube();
     auto material = std::make_shared<engine::Material>("Block " + name);
-    material->setColor(color);
-    material->SetTexture(engine::Material::kMainTexture, std::make_shared<engine::Texture>(sprite));
+    material->setColor(symbol.color);
+    material->SetTexture(engine::Material::kMainTexture, std::make_shared<engine::Texture>(symbol.sprite));
     renderer->setSharedMaterial(material);
-    GameObject* burst = s.CreateTemplate("Burst", root->transform());
+    GameObject* burst = scene.CreateTemplate("Burst", root->transform());
     auto* particles = burst->AddComponent<engine::ParticleSystem>();
     particles->playOnAwake = false;
     particles->loop = false;
-    particles->duration = 0.6f;
-    particles->startLifetime = 0.6f;
-    particles->startSpeed = 3;
-    particles->startSize = 0.15f;
-    particles->startColor = color;
+    particles->duration = look.burst.duration;
+    particles->startLifetime = look.burst.startLifetime;
+    particles->startSpeed = look.burst.startSpeed;
+    particles->startSize = look.burst.startSize;
+    particles->startColor = symbol.color;
     particles->rateOverTime = 0;
-    particles->bursts = {{0, 24}};
+    particles->bursts = {{0, look.burst.count}};
     particles->shape = engine::ParticleShape::Sphere;
     block->modelParent = holder->transform();
     block->particle = particles;
-    gm->blockDataList.push_back(BlockData{*type, block, sprite});
+    parts.game->blockDataList.push_back(BlockData{symbol.blockType, block, symbol.sprite});
   }
+}
 
-  // Level templates, or the one level placed in the scene.
+void GameSceneBuilder::Levels() {
   for (const LevelFile& lf : content.levels) {
-    GameObject* t = s.CreateTemplate("Level " + lf.path.stem().string());
-    gm->levelList.push_back(t->AddComponent<Level>(lf.definition));
+    GameObject* t = scene.CreateTemplate("Level " + lf.path.stem().string());
+    parts.game->levelList.push_back(t->AddComponent<Level>(lf.definition));
   }
-  if (content.placed) s.CreateObject("Level " + content.placed->path.stem().string())->AddComponent<Level>(content.placed->definition);
+  if (content.placed)
+    scene.CreateObject("Level " + content.placed->path.stem().string())->AddComponent<Level>(content.placed->definition);
+}
 
-  // Camera rig; the tray is a row of slots in front of the camera, so it stays on screen
-  // while the heap turns.
-  GameObject* pivot = s.CreateObject("CameraPivot");
-  pivot->transform()->setPosition(v.Vector3("camera.pivotPosition"));
-  pivot->transform()->setLocalEulerAngles(v.Vector3("camera.pivotEulerAngles"));
-  GameObject* camObj = s.CreateObject("Main Camera", pivot->transform());
+void GameSceneBuilder::CameraRig() {
+  const SceneValues::Camera& v = values.camera;
+  GameObject* pivot = scene.CreateObject("CameraPivot");
+  pivot->transform()->setPosition(v.pivotPosition);
+  pivot->transform()->setLocalEulerAngles(v.pivotEulerAngles);
+  GameObject* camObj = scene.CreateObject("Main Camera", pivot->transform());
   camObj->tag = engine::Camera::kMainCameraTag;
-  camObj->transform()->setLocalPosition(v.Vector3("camera.localPosition"));
+  camObj->transform()->setLocalPosition(v.localPosition);
   auto* cam = camObj->AddComponent<engine::Camera>();
   cam->isMain = true;
-  cam->fieldOfView = v.Float("camera.fieldOfView");
-  cam->nearClipPlane = v.Float("camera.nearClipPlane");
-  cam->farClipPlane = v.Float("camera.farClipPlane");
+  cam->fieldOfView = v.fieldOfView;
+  cam->nearClipPlane = v.nearClipPlane;
+  cam->farClipPlane = v.farClipPlane;
+  parts.cameraPivot = pivot->transform();
+  parts.camera = camObj->transform();
+}
 
-  GameObject* tray = s.CreateObject("Tray", camObj->transform());
-  tray->transform()->setLocalPosition({0, v.Float("tray.height"), v.Float("tray.distance")});
-  inventory->inventoryArea = tray->transform();
-  inventory->gumArea = tray->transform();
-  const int slotCount = v.Int("tray.slotCount");
-  if (slotCount < 1) v.Fail("tray.slotCount", "must be at least 1, not " + std::to_string(slotCount));
-  const float spacing = v.Float("tray.spacing");
-  const float slotScale = v.Float("tray.slotScale");
-  for (int i = 0; i < slotCount; ++i) {
-    GameObject* slot = s.CreateObject("Slot " + std::to_string(i), tray->transform());
-    slot->transform()->setLocalPosition({(i - (slotCount - 1) * 0.5f) * spacing, 0, 0});
-    slot->transform()->setLocalScale(Vec3(slotScale));
-    inventory->slots.push_back(slot->AddComponent<InventorySlot>());
+// The tray is a row of slots in front of the camera, so it stays on screen while the
+// heap turns.
+void GameSceneBuilder::Tray() {
+  const SceneValues::Tray& v = values.tray;
+  GameObject* tray = scene.CreateObject("Tray", parts.camera);
+  tray->transform()->setLocalPosition({0, v.height, v.distance});
+  parts.tray->inventoryArea = tray->transform();
+  parts.tray->gumArea = tray->transform();
+  for (int i = 0; i < v.slotCount; ++i) {
+    GameObject* slot = scene.CreateObject("Slot " + std::to_string(i), tray->transform());
+    slot->transform()->setLocalPosition({(i - (v.slotCount - 1) * 0.5f) * v.spacing, 0, 0});
+    slot->transform()->setLocalScale(Vec3(v.slotScale));
+    parts.tray->slots.push_back(slot->AddComponent<InventorySlot>());
   }
-  inventory->slotCount = slotCount;
+  parts.tray->slotCount = v.slotCount;
+}
 
-  // Overlay canvas.
-  GameObject* canvasObj = s.CreateObject("Canvas");
+void GameSceneBuilder::Canvas() {
+  GameObject* canvasObj = scene.CreateObject("Canvas");
   canvasObj->layer = engine::Layers::kUI;
   canvasObj->AddComponent<engine::RectTransform>();
   canvasObj->AddComponent<engine::Canvas>();
   auto* scaler = canvasObj->AddComponent<engine::CanvasScaler>();
   auto* refScaler = canvasObj->AddComponent<Trevalin::CanvasReferenceScaler>();
   refScaler->canvasScaler = scaler;
-  refScaler->mainReferenceResolution = v.Vector2("ui.referenceResolution");
-  refScaler->matchWidthOrHeight = v.Float("ui.matchWidthOrHeight");
+  refScaler->mainReferenceResolution = values.ui.referenceResolution;
+  refScaler->matchWidthOrHeight = values.ui.matchWidthOrHeight;
   refScaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
   scaler->uiScaleMode = refScaler->uiScaleMode;
   scaler->referenceResolution = refScaler->mainReferenceResolution;
   scaler->matchWidthOrHeight = refScaler->matchWidthOrHeight;
-  Transform* canvas = canvasObj->transform();
+  parts.canvas = canvasObj->transform();
 
-  // The full-screen pointer panel: every gameplay touch arrives through it.
-  GameObject* panel = UiObject(s, "InputPanel", canvas, kFull0, kFull1, {0, 0}, {0, 0});
+  // The full-screen pointer panel: every gameplay touch arrives through it. Created
+  // first, so everything later on the canvas lies above it.
+  GameObject* panel = UiObject(scene, "InputPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
   auto* panelImage = AddImage(panel, "", {1, 1, 1, 0}, true);
   panel->AddComponent<Trevalin::InputPanel>()->inputImage = panelImage;
+}
 
-  // Heads-up display.
-  GameObject* levelLabel = UiObject(s, "LevelText", canvas, kTop, kTop, {0, -110}, {700, 120});
-  ui->levelTexts.push_back(AddText(levelLabel, "Level 1", 72));
-  GameObject* money = UiObject(s, "MoneyCounter", canvas, {1, 1}, {1, 1}, {-220, -110}, {360, 110});
-  GameObject* coinTarget = UiObject(s, "CoinTarget", money->transform(), {0, 0.5f}, {0, 0.5f}, {55, 0}, {90, 90});
-  AddImage(coinTarget, "coin", {1, 0.85f, 0.2f, 1}, false);
+// HUD pictures do not catch the pointer, or they would swallow taps meant for the panel.
+void GameSceneBuilder::Hud() {
+  const SceneValues::Ui& v = values.ui;
+  UIManager* ui = parts.ui;
+  Transform* canvas = parts.canvas;
+  GameObject* levelLabel = UiObject(scene, "LevelText", canvas, kTop, kTop, v.levelLabel);
+  ui->levelTexts.push_back(AddText(levelLabel, "Level 1", v.levelLabel.fontSize, v.colors.text));
+
+  GameObject* money = UiObject(scene, "MoneyCounter", canvas, {1, 1}, {1, 1}, v.moneyCounter.box);
+  GameObject* coinTarget =
+      UiObject(scene, "CoinTarget", money->transform(), {0, 0.5f}, {0, 0.5f}, v.moneyCounter.coinIcon);
+  AddImage(coinTarget, "coin", v.colors.coin, false);
   ui->coinImageTransform = coinTarget->transform();
-  GameObject* moneyText = UiObject(s, "MoneyText", money->transform(), kCentre, kCentre, {50, 0}, {240, 100});
-  ui->totalCoinText = AddText(moneyText, "0", 64, engine::Alignment::Left);
+  GameObject* moneyText = UiObject(scene, "MoneyText", money->transform(), kCentre, kCentre, v.moneyCounter.text);
+  ui->totalCoinText = AddText(moneyText, "0", v.moneyCounter.text.fontSize, v.colors.text, engine::Alignment::Left);
 
-  GameObject* objectives = UiObject(s, "Objectives", canvas, kTop, kTop, {0, -260}, {1200, 160});
+  const SceneValues::Ui::Objectives& o = v.objectives;
+  GameObject* objectives = UiObject(scene, "Objectives", canvas, kTop, kTop, o.box);
   auto* row = objectives->AddComponent<engine::HorizontalLayoutGroup>();
-  row->spacing = 40;
+  row->spacing = o.spacing;
   row->alignment = engine::Alignment::Center;
   ui->objectiveParent = objectives->transform();
-  GameObject* rowTpl = UiObject(s, "ObjectiveRow", nullptr, kCentre, kCentre, {0, 0}, {220, 150}, true);
+  GameObject* rowTpl = UiObject(scene, "ObjectiveRow", nullptr, kCentre, kCentre, {0, 0}, o.rowSize, true);
   auto* objective = rowTpl->AddComponent<Objective>();
-  GameObject* icon = UiObject(s, "Icon", rowTpl->transform(), {0, 0.5f}, {0, 0.5f}, {60, 0}, {110, 110}, true);
+  GameObject* icon = UiObject(scene, "Icon", rowTpl->transform(), {0, 0.5f}, {0, 0.5f}, o.icon, true);
   objective->blockImage = AddImage(icon, "", {1, 1, 1, 1}, false);
-  GameObject* count = UiObject(s, "Count", rowTpl->transform(), {1, 0.5f}, {1, 0.5f}, {-55, 0}, {100, 100}, true);
-  objective->blockCountText = AddText(count, "0", 60);
-  GameObject* tick = UiObject(s, "Tick", rowTpl->transform(), {1, 0.5f}, {1, 0.5f}, {-55, 0}, {90, 90}, true);
-  AddImage(tick, "tick", {0.3f, 0.9f, 0.3f, 1}, false);
+  GameObject* count = UiObject(scene, "Count", rowTpl->transform(), {1, 0.5f}, {1, 0.5f}, o.count, true);
+  objective->blockCountText = AddText(count, "0", o.count.fontSize, v.colors.text);
+  GameObject* tick = UiObject(scene, "Tick", rowTpl->transform(), {1, 0.5f}, {1, 0.5f}, o.tick, true);
+  AddImage(tick, "tick", v.colors.tick, false);
   tick->SetActive(false);
   objective->tickSprite = tick;
   ui->objectivePrefab = objective;
+}
 
-  // Tutorial hints start switched off.
-  const std::pair<const char*, engine::Ref<GameObject> UIManager::*> hints[] = {
-      {"tutorial1", &UIManager::tutorial1}, {"tutorial2", &UIManager::tutorial2}, {"tutorial3", &UIManager::tutorial3}};
-  for (auto& [key, field] : hints) {
-    GameObject* hint = UiObject(s, std::string("Tutorial") + key[8], canvas, kBottom, kBottom, {0, 520}, {1300, 140});
-    AddText(hint, v.String(v.At(std::string("hints.") + key), std::string("hints.") + key), 56);
+// The hints start switched off.
+void GameSceneBuilder::Hints() {
+  const SceneValues::Ui::Hints& v = values.ui.hints;
+  const std::pair<const std::string*, engine::Ref<GameObject> UIManager::*> hints[] = {
+      {&v.tutorial1, &UIManager::tutorial1}, {&v.tutorial2, &UIManager::tutorial2}, {&v.tutorial3, &UIManager::tutorial3}};
+  int n = 0;
+  for (auto& [text, field] : hints) {
+    GameObject* hint = UiObject(scene, "Tutorial" + std::to_string(++n), parts.canvas, kBottom, kBottom, v.label);
+    AddText(hint, *text, v.label.fontSize, values.ui.colors.text);
     hint->SetActive(false);
-    ui->*field = hint;
+    parts.ui->*field = hint;
   }
+}
 
-  // Result panels start switched off; their controls are bound here.
-  GameObject* success = UiObject(s, "SuccessPanel", canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  AddImage(success, "panel", {0, 0, 0, 0.6f}, true);
-  AddText(UiObject(s, "Title", success->transform(), kCentre, kCentre, {0, 420}, {1200, 160}), "Level Complete", 96);
-  ui->levelTexts.push_back(
-      AddText(UiObject(s, "LevelText", success->transform(), kCentre, kCentre, {0, 280}, {900, 120}), "Level 1", 64));
-  GameObject* income = UiObject(s, "IncomeText", success->transform(), kCentre, kCentre, {0, 60}, {600, 140});
-  ui->incomeText = AddText(income, "0", 90);
-  AddButton(s, "ContinueButton", success->transform(), "Continue", {0.2f, 0.75f, 0.3f, 1},
-            [] { UIManager::Instance()->StartLevelSuccessPhase(); });
+// The result panels start switched off; their controls are bound here.
+void GameSceneBuilder::Panels() {
+  const SceneValues::Ui& v = values.ui;
+  UIManager* ui = parts.ui;
+  auto label = [&](const std::string& name, Transform* parent, const UiText& t) {
+    return AddText(UiObject(scene, name, parent, kCentre, kCentre, t.label), t.text, t.label.fontSize, v.colors.text);
+  };
+  // A panel's control: a picture with a label.
+  auto button = [&](const std::string& name, Transform* panel, const UiText& t, engine::Color color,
+                    std::function<void()> onClick) {
+    GameObject* b = UiObject(scene, name, panel, kCentre, kCentre, t.label);
+    AddImage(b, "button", color, true);
+    AddText(UiObject(scene, "Label", b->transform(), kFull0, kFull1, {0, 0}, {0, 0}), t.text, t.label.fontSize,
+            v.colors.text);
+    b->AddComponent<engine::Button>()->AddListener(std::move(onClick));
+  };
+
+  GameObject* success = UiObject(scene, "SuccessPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
+  AddImage(success, "panel", v.colors.panelShade, true);
+  label("Title", success->transform(), v.successPanel.title);
+  ui->levelTexts.push_back(label("LevelText", success->transform(), {"Level 1", v.successPanel.levelLabel}));
+  ui->incomeText = label("IncomeText", success->transform(), {"0", v.successPanel.income});
+  button("ContinueButton", success->transform(), v.successPanel.button, v.colors.continueButton,
+         [] { UIManager::Instance()->StartLevelSuccessPhase(); });
   success->SetActive(false);
   ui->levelSuccessPanel = success;
 
-  GameObject* failed = UiObject(s, "FailedPanel", canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  AddImage(failed, "panel", {0, 0, 0, 0.6f}, true);
-  AddText(UiObject(s, "Title", failed->transform(), kCentre, kCentre, {0, 300}, {1200, 160}), "Level Failed", 96);
-  AddButton(s, "RetryButton", failed->transform(), "Retry", {0.85f, 0.35f, 0.25f, 1},
-            [] { GameManager::Instance()->ReloadScene(); });
+  GameObject* failed = UiObject(scene, "FailedPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
+  AddImage(failed, "panel", v.colors.panelShade, true);
+  label("Title", failed->transform(), v.failedPanel.title);
+  button("RetryButton", failed->transform(), v.failedPanel.button, v.colors.retryButton,
+         [] { GameManager::Instance()->ReloadScene(); });
   failed->SetActive(false);
   ui->levelFailedPanel = failed;
+}
 
-  // Coin pictures fly from the income text to the money counter in the reward phase.
-  const int coins = v.Int("ui.coinPictures");
-  for (int i = 0; i < coins; ++i) {
-    GameObject* coin = UiObject(s, "Coin " + std::to_string(i), canvas, kCentre, kCentre,
-                                {(i % 5 - 2) * 40.0f, 60 + (i / 5) * 40.0f}, {80, 80});
-    AddImage(coin, "coin", {1, 0.85f, 0.2f, 1}, false);
+// The coins fly from around the income text to the money counter in the reward phase.
+void GameSceneBuilder::Coins() {
+  const SceneValues::Ui::Coins& v = values.ui.coins;
+  const float middle = (v.columns - 1) * 0.5f;
+  for (int i = 0; i < v.count; ++i) {
+    const Vec2 at{v.origin.x + (i % v.columns - middle) * v.spacing.x, v.origin.y + (i / v.columns) * v.spacing.y};
+    GameObject* coin = UiObject(scene, "Coin " + std::to_string(i), parts.canvas, kCentre, kCentre, at, v.size);
+    AddImage(coin, "coin", values.ui.colors.coin, false);
     coin->SetActive(false);
-    ui->coinImages.push_back(coin);
+    parts.ui->coinImages.push_back(coin);
   }
+}
 
-  // The sound table: one row per cue, in cue order.
-  const json& rows = v.At("sounds");
-  if (!rows.is_array() || rows.size() < static_cast<size_t>(kSoundTypeCount))
-    v.Fail("sounds", "must list " + std::to_string(kSoundTypeCount) + " cues");
-  for (size_t i = 0; i < rows.size(); ++i) {
-    std::string path = "sounds[" + std::to_string(i) + "]";
-    const json& r = rows[i];
+// One row per cue, in cue order.
+void GameSceneBuilder::Sounds() {
+  for (const SceneValues::Sound& row : values.sounds) {
     SoundManager::SoundClass sc;
-    sc.name = r.contains("name") ? v.String(r["name"], path + ".name") : std::string();
-    std::string clip = r.contains("clip") ? v.String(r["clip"], path + ".clip") : sc.name;
-    float length = r.contains("length") && r["length"].is_number() ? r["length"].get<float>() : 0.5f;
-    sc.sound = engine::AudioClip::LoadOrSilent(clip, length);
-    sc.volume = r.contains("volume") && r["volume"].is_number() ? r["volume"].get<float>() : 1.0f;
-    sound->sounds.push_back(std::move(sc));
+    sc.name = row.name;
+    sc.sound = engine::AudioClip::LoadOrSilent(row.clip, row.length);
+    sc.volume = row.volume;
+    parts.sound->sounds.push_back(std::move(sc));
   }
 }
 

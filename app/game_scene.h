@@ -1,36 +1,91 @@
 #pragma once
 // The game scene (build index 1), assembled in code from the authored values in content/.
+//
+// The assembly is a list of named steps run in order by GameSceneBuilder::Build; each
+// step adds one part of the scene and leaves in GameSceneParts what later steps need.
+// Steps only create objects and set fields: hooks are held back while the scene is
+// built, so no step depends on another component having started. A new part of the
+// scene is a new member function and one row in the step table (game_scene.cpp).
+// Tests compose the same steps and change only what they need afterwards.
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
+#include <span>
+#include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "app/scene_values.h"
 #include "engine/core/scene.h"
 #include "game/level/level_file.h"
 
+class GameManager;
+class GridManager;
+class InventoryManager;
+class InputManager;
+class UIManager;
+class SoundManager;
+
 namespace app {
 
-// A content file that cannot be used; the message names the file, the field and the value.
-class ContentError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct GameContent {
-  std::filesystem::path sceneFile;
-  nlohmann::json scene;             // content/scene.json
+  std::filesystem::path contentDir;
+  SceneValues values;               // contentDir/scene.json
   std::vector<LevelFile> levels;    // the level templates, in play order
   std::optional<LevelFile> placed;  // a level placed in the scene (--level)
 };
 
-// Reads content/scene.json and the level templates (levelsDir: the shipped ones when
-// empty). Throws ContentError or LevelError.
+// Reads contentDir/scene.json and the level templates (levelsDir; contentDir/levels when
+// empty) and the placed level, if any. Throws ContentError or LevelError.
 GameContent LoadGameContent(const std::filesystem::path& contentDir, const std::filesystem::path& levelsDir,
                             const std::optional<std::filesystem::path>& levelFile);
 
-// Builds the game scene from the content. Hooks are held back while it runs.
+// What the steps have built so far.
+struct GameSceneParts {
+  GameManager* game = nullptr;
+  GridManager* grids = nullptr;
+  InventoryManager* tray = nullptr;
+  InputManager* input = nullptr;
+  UIManager* ui = nullptr;
+  SoundManager* sound = nullptr;
+  engine::Transform* cameraPivot = nullptr;
+  engine::Transform* camera = nullptr;
+  engine::Transform* canvas = nullptr;
+};
+
+class GameSceneBuilder {
+ public:
+  using StepFn = void (GameSceneBuilder::*)();
+  struct Step {
+    std::string_view name;
+    StepFn run;
+  };
+  // The shipped assembly, in order.
+  static std::span<const Step> Steps();
+
+  GameSceneBuilder(engine::Scene& scene, const GameContent& content);
+
+  void Build();  // every step of Steps(), in order
+
+  // The steps.
+  void Managers();        // the scene singletons and their authored settings
+  void CellTemplate();    // the lattice cell
+  void BlockTemplates();  // one block per symbol, with the symbol table
+  void Levels();          // the level templates, or the level placed in the scene
+  void CameraRig();       // pivot and main camera
+  void Tray();            // the slots, in front of the camera
+  void Canvas();          // overlay canvas, its scaler and the full-screen pointer panel
+  void Hud();             // level label, money counter, objective row template
+  void Hints();           // the three tutorial hints
+  void Panels();          // the result panels and their controls
+  void Coins();           // the reward phase's coin pictures
+  void Sounds();          // the sound table
+
+  engine::Scene& scene;
+  const GameContent& content;
+  const SceneValues& values;
+  GameSceneParts parts;
+};
+
+// The shipped assembly: every step in order. Hooks are held back while it runs.
 void BuildGameScene(engine::Scene& scene, const GameContent& content);
 
 }  // namespace app

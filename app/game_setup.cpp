@@ -25,6 +25,7 @@ namespace {
 
 struct GameSession {
   std::string levelFile;
+  std::string contentDir;
   std::string levelsDir;
   bool autoplay = false;
   int playLevels = 0;
@@ -68,7 +69,10 @@ void InstallGame(Runtime& runtime) {
   runtime.AddOptionsHook([s](CLI::App& cli) {
     cli.add_option("--level", s->levelFile, "Place this level file in the scene instead of the level list")
         ->type_name("FILE");
-    cli.add_option("--levels", s->levelsDir, "Level templates, in file-name order (default: the shipped ones)")
+    cli.add_option("--content", s->contentDir,
+                   "The folder of scene.json, levels/ and the other authored files (default: the shipped content/)")
+        ->type_name("DIR");
+    cli.add_option("--levels", s->levelsDir, "Level templates, in file-name order (default: levels/ of --content)")
         ->type_name("DIR");
     cli.add_flag("--autoplay", s->autoplay, "A built-in player plays the levels");
     cli.add_option("--play-levels", s->playLevels, "With --autoplay: stop after K levels have ended")
@@ -81,6 +85,13 @@ void InstallGame(Runtime& runtime) {
     try {
       std::optional<std::filesystem::path> placed;
       if (!s->levelFile.empty()) placed = s->levelFile;
+      if (!s->contentDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(s->contentDir, ec))
+          throw UsageError("--content " + s->contentDir + ": no such folder");
+        // Resources by name (sounds, name lists) come from the same folder.
+        engine::Paths::SetContentDir(s->contentDir);
+      }
       s->content = LoadGameContent(engine::Paths::ContentDir(), s->levelsDir, placed);
     } catch (const LevelError& e) {
       throw UsageError(e.what());

@@ -10,13 +10,6 @@
 
 namespace engine {
 
-namespace {
-// Enabled cameras of every scene; never freed, so cameras destroyed at exit can still leave.
-std::vector<Camera*>& Enabled() {
-  static auto* cameras = new std::vector<Camera*>();
-  return *cameras;
-}
-}  // namespace
 
 Camera::Camera(const Camera& other)
     : ComponentOf<Camera>(other),
@@ -28,33 +21,13 @@ Camera::Camera(const Camera& other)
       isMain(other.isMain),
       clearColor(other.clearColor) {}
 
-Camera::~Camera() { Unregister(); }
-
-void Camera::OnEnable() {
-  if (!registered_) {
-    Enabled().push_back(this);
-    registered_ = true;
-  }
-}
-
-void Camera::OnDisable() { Unregister(); }
-
-void Camera::Unregister() {
-  if (!registered_) return;
-  std::erase(Enabled(), this);
-  registered_ = false;
-}
-
 Camera* Camera::main() {
   if (!SceneManager::HasActive()) return nullptr;
-  const Scene* active = &SceneManager::Active();
-  // Creation order is instance id order.
-  Camera* best = nullptr;
-  for (Camera* c : Enabled())
-    if (c->scene() == active && c->isActiveAndEnabled() && (c->isMain || c->gameObject()->tag == kMainCameraTag) &&
-        (!best || c->GetInstanceID() < best->GetInstanceID()))
-      best = c;
-  return best;
+  // A search of the scene, not a list kept by the enable hooks: while the scene starts,
+  // components created before the camera look it up before its own hooks have run.
+  for (Camera* c : SceneManager::Active().FindAll<Camera>())
+    if (c->isActiveAndEnabled() && (c->isMain || c->gameObject()->tag == kMainCameraTag)) return c;
+  return nullptr;
 }
 
 float Camera::aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }

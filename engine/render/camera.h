@@ -14,8 +14,7 @@ class Camera final : public ComponentOf<Camera> {
   static constexpr const char* kMainCameraTag = "MainCamera";
 
   Camera() = default;
-  Camera(const Camera& other);  // fields only; the copy registers on its own
-  ~Camera() override;
+  Camera(const Camera& other);  // fields only
 
   float fieldOfView = 60;  // vertical, degrees
   float nearClipPlane = 0.3f;
@@ -27,7 +26,7 @@ class Camera final : public ComponentOf<Camera> {
   Color clearColor{0.19f, 0.3f, 0.47f, 1};
 
   // The first active, enabled camera of the active scene marked main, in creation order;
-  // null when there is none.
+  // null when there is none. Found whether or not the camera's hooks have run yet.
   static Camera* main();
 
   float aspect() const;
@@ -54,12 +53,7 @@ class Camera final : public ComponentOf<Camera> {
   Mat4 projectionMatrix() const;
   Mat4 viewProjectionMatrix() const { return projectionMatrix() * viewMatrix(); }
 
-  void OnEnable() override;
-  void OnDisable() override;
-
  private:
-  void Unregister();
-  bool registered_ = false;
   // Half extents of the view at depth 1 (perspective) or absolute (orthographic).
   Vec2 HalfExtents() const;
   // View-space point for a viewport point at the given depth.

@@ -12,39 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/level/strict_json.h"
+
 namespace {
 
 using nlohmann::json;
-
-// A value as it appears in the file, shortened for messages.
-std::string Show(const json& value) {
-  std::string text = value.dump();
-  constexpr size_t kMax = 60;
-  if (text.size() > kMax) text = text.substr(0, kMax - 3) + "...";
-  return text;
-}
-
-std::string KindOf(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "an array";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "a number";
-    default: return "an unsupported value";
-  }
-}
-
-std::string Join(const std::string& path, std::string_view key) {
-  return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
-
-std::string Index(const std::string& path, size_t i) {
-  return path + "[" + std::to_string(i) + "]";
-}
 
 std::string CellText(engine::IVec3 c) {
   std::ostringstream out;
@@ -52,171 +24,21 @@ std::string CellText(engine::IVec3 c) {
   return out.str();
 }
 
-// A level nests five deep; anything far deeper is not a level, and printing it
-// back in a message would recurse without bound.
-constexpr size_t kMaxDepth = 32;
-
-// Tracks the JSON path while the parser runs, to reject a key that appears twice in
-// one object (the library would silently keep the last one) and absurd nesting.
-class ParseGuard {
+// The level records on top of the strict field reader.
+class LevelReader : public StrictJsonReader {
  public:
-  explicit ParseGuard(const std::string& source) : source_(source) {}
-
-  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        BeginElement();
-        if (frames_.size() >= kMaxDepth) {
-          throw LevelError(source_ + ": " + Path() + ": nested deeper than " +
-                           std::to_string(kMaxDepth) + " levels");
-        }
-        frames_.push_back({event == json::parse_event_t::array_start, 0, {}, {}});
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case json::parse_event_t::key: {
-        Frame& top = frames_.back();
-        top.key = parsed.get<std::string>();
-        if (!top.keys.insert(top.key).second) {
-          throw LevelError(source_ + ": " + Path() + ": field \"" + top.key +
-                           "\" appears twice");
-        }
-        break;
-      }
-      case json::parse_event_t::value:
-        BeginElement();
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Frame {
-    bool isArray;
-    size_t nextIndex;
-    std::string key;
-    std::set<std::string> keys;
-  };
-
-  // A value, object or array starting inside an array takes the next index.
-  void BeginElement() {
-    if (!frames_.empty() && frames_.back().isArray) frames_.back().nextIndex++;
-  }
-
-  std::string Path() const {
-    std::string path;
-    for (const Frame& frame : frames_) {
-      path = frame.isArray ? Index(path, frame.nextIndex - 1) : Join(path, frame.key);
-    }
-    return path;
-  }
-
-  const std::string& source_;
-  std::vector<Frame> frames_;
-};
-
-class LevelReader {
- public:
-  explicit LevelReader(const std::string& source) : source_(source) {}
-
-  [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
-    if (path.empty()) throw LevelError(source_ + ": " + what);
-    throw LevelError(source_ + ": " + path + ": " + what);
-  }
-
-  const json& Object(const json& value, const std::string& path,
-                     std::initializer_list<std::string_view> known) const {
-    if (!value.is_object()) Fail(path, "expected an object, got " + KindOf(value) + " " + Show(value));
-    for (const auto& [key, item] : value.items()) {
-      if (std::find(known.begin(), known.end(), key) == known.end()) {
-        Fail(Join(path, key), "unknown field");
-      }
-    }
-    return value;
-  }
-
-  const json* Field(const json& object, const std::string& path, std::string_view key,
-                    bool required) const {
-    auto it = object.find(key);
-    if (it == object.end()) {
-      if (required) Fail(Join(path, key), "required field is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-
-  int32_t Int(const json& value, const std::string& path) const {
-    if (value.is_number_integer()) {  // signed or unsigned
-      if (value.is_number_unsigned()) {
-        if (value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-          return static_cast<int32_t>(value.get<uint64_t>());
-        }
-      } else {
-        const int64_t v = value.get<int64_t>();
-        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-          return static_cast<int32_t>(v);
-        }
-      }
-      Fail(path, "expected a 32-bit integer, got " + Show(value));
-    }
-    Fail(path, "expected an integer, got " + Show(value));
-  }
-
-  float Float(const json& value, const std::string& path) const {
-    if (!value.is_number()) Fail(path, "expected a number, got " + Show(value));
-    const double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-      Fail(path, "expected a finite 32-bit number, got " + Show(value));
-    }
-    return static_cast<float>(d);
-  }
-
-  bool Bool(const json& value, const std::string& path) const {
-    if (!value.is_boolean()) Fail(path, "expected true or false, got " + Show(value));
-    return value.get<bool>();
-  }
-
-  const std::string& String(const json& value, const std::string& path) const {
-    if (!value.is_string()) Fail(path, "expected a string, got " + Show(value));
-    return value.get_ref<const std::string&>();
-  }
-
-  const json& Array(const json& value, const std::string& path) const {
-    if (!value.is_array()) Fail(path, "expected an array, got " + KindOf(value) + " " + Show(value));
-    return value;
-  }
-
-  engine::IVec3 IntVector(const json& value, const std::string& path) const {
-    const json& object = Object(value, path, {"x", "y", "z"});
-    engine::IVec3 v;
-    v.x = Int(*Field(object, path, "x", true), Join(path, "x"));
-    v.y = Int(*Field(object, path, "y", true), Join(path, "y"));
-    v.z = Int(*Field(object, path, "z", true), Join(path, "z"));
-    return v;
-  }
-
-  engine::Vec3 Vector(const json& value, const std::string& path) const {
-    const json& object = Object(value, path, {"x", "y", "z"});
-    engine::Vec3 v;
-    v.x = Float(*Field(object, path, "x", true), Join(path, "x"));
-    v.y = Float(*Field(object, path, "y", true), Join(path, "y"));
-    v.z = Float(*Field(object, path, "z", true), Join(path, "z"));
-    return v;
-  }
+  using StrictJsonReader::StrictJsonReader;
 
   BlockType Symbol(const json& value, const std::string& path) const {
     const std::string& name = String(value, path);
     if (auto type = ParseBlockType(name)) return *type;
-    Fail(path, "unknown block symbol " + Show(value));
+    Fail(path, "unknown block symbol " + ShowJson(value));
   }
 
   FeatureType Feature(const json& value, const std::string& path) const {
     const std::string& name = String(value, path);
     if (auto type = ParseFeatureType(name)) return *type;
-    Fail(path, "unknown feature " + Show(value));
+    Fail(path, "unknown feature " + ShowJson(value));
   }
 
   LevelDefinition Level(const json& root) const {
@@ -231,7 +53,7 @@ class LevelReader {
     level.gridLength = IntVector(*Field(root, top, "gridLength", true), "gridLength");
     for (int axis = 0; axis < 3; ++axis) {
       if (level.gridLength[axis] < 1) {
-        Fail(Join("gridLength", std::string(1, "xyz"[axis])),
+        Fail(JoinPath("gridLength", std::string(1, "xyz"[axis])),
              "lattice size " + std::to_string(level.gridLength[axis]) + " is less than 1");
       }
     }
@@ -271,19 +93,19 @@ class LevelReader {
     const json& list = Array(value, path);
     std::map<BlockType, size_t> firstOf;
     for (size_t i = 0; i < list.size(); ++i) {
-      const std::string at = Index(path, i);
+      const std::string at = IndexPath(path, i);
       const json& object = Object(list[i], at, {"blockType", "count"});
       LevelObjective objective;
-      objective.blockType = Symbol(*Field(object, at, "blockType", true), Join(at, "blockType"));
-      objective.count = Int(*Field(object, at, "count", true), Join(at, "count"));
+      objective.blockType = Symbol(*Field(object, at, "blockType", true), JoinPath(at, "blockType"));
+      objective.count = Int(*Field(object, at, "count", true), JoinPath(at, "count"));
       if (objective.count < 0) {
-        Fail(Join(at, "count"), "count " + std::to_string(objective.count) + " is negative");
+        Fail(JoinPath(at, "count"), "count " + std::to_string(objective.count) + " is negative");
       }
       auto [it, inserted] = firstOf.emplace(objective.blockType, i);
       if (!inserted) {
-        Fail(Join(at, "blockType"), "a second objective for \"" +
+        Fail(JoinPath(at, "blockType"), "a second objective for \"" +
                                         std::string(BlockTypeName(objective.blockType)) +
-                                        "\" (the first is " + Index(path, it->second) + ")");
+                                        "\" (the first is " + IndexPath(path, it->second) + ")");
       }
       level.levelObjectiveList.push_back(objective);
     }
@@ -295,20 +117,20 @@ class LevelReader {
     std::map<std::tuple<int32_t, int32_t, int32_t>, size_t> owner;
     const engine::IVec3 size = level.gridLength;
     for (size_t i = 0; i < list.size(); ++i) {
-      const std::string at = Index(path, i);
+      const std::string at = IndexPath(path, i);
       const json& object = Object(list[i], at, {"levelBlockData", "gridIndex"});
 
-      const std::string dataPath = Join(at, "levelBlockData");
+      const std::string dataPath = JoinPath(at, "levelBlockData");
       const json& data = Object(*Field(object, at, "levelBlockData", true), dataPath,
                                 {"blockType", "featureType"});
       LevelData entry;
       entry.levelBlockData.blockType =
-          Symbol(*Field(data, dataPath, "blockType", true), Join(dataPath, "blockType"));
+          Symbol(*Field(data, dataPath, "blockType", true), JoinPath(dataPath, "blockType"));
       if (auto* v = Field(data, dataPath, "featureType", false)) {
-        entry.levelBlockData.featureType = Feature(*v, Join(dataPath, "featureType"));
+        entry.levelBlockData.featureType = Feature(*v, JoinPath(dataPath, "featureType"));
       }
 
-      const std::string cellPath = Join(at, "gridIndex");
+      const std::string cellPath = JoinPath(at, "gridIndex");
       entry.gridIndex = IntVector(*Field(object, at, "gridIndex", true), cellPath);
       const engine::IVec3 c = entry.gridIndex;
       if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= size.x || c.y >= size.y || c.z >= size.z) {
@@ -317,58 +139,22 @@ class LevelReader {
       }
       auto [it, inserted] = owner.emplace(std::make_tuple(c.x, c.y, c.z), i);
       if (!inserted) {
-        Fail(cellPath, "cell " + CellText(c) + " is already taken by " + Index(path, it->second));
+        Fail(cellPath, "cell " + CellText(c) + " is already taken by " + IndexPath(path, it->second));
       }
       level.levelDataList.push_back(entry);
     }
   }
 
-  const std::string& source_;
 };
-
-// Line and column (both from 1) of a byte offset counted from 1, as the parser reports.
-std::pair<size_t, size_t> LineColumn(std::string_view text, size_t byte) {
-  const size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
-  size_t line = 1;
-  size_t lineStart = 0;
-  for (size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  }
-  return {line, end - lineStart + 1};
-}
 
 }  // namespace
 
 LevelDefinition ParseLevelText(std::string_view text, const std::string& source) {
-  json root;
   try {
-    root = json::parse(text.begin(), text.end(), ParseGuard(source));
-  } catch (const json::parse_error& e) {
-    const auto [line, column] = LineColumn(text, e.byte);
-    std::string detail = e.what();
-    // Keep the parser's description, drop its own prefix and position.
-    if (auto at = detail.find("syntax error"); at != std::string::npos) detail = detail.substr(at);
-    throw LevelError(source + ": line " + std::to_string(line) + ", column " +
-                     std::to_string(column) + ": JSON " + detail);
-  } catch (const json::out_of_range& e) {
-    // A number beyond a double, e.g. 1e999. The parser names the literal but not its
-    // place, so find it in the text.
-    std::string detail = e.what();
-    if (auto at = detail.find("number overflow"); at != std::string::npos) detail = detail.substr(at);
-    std::string where;
-    if (auto open = detail.find('\''), close = detail.rfind('\'');
-        open != std::string::npos && close > open) {
-      if (auto at = text.find(detail.substr(open + 1, close - open - 1)); at != std::string_view::npos) {
-        const auto [line, column] = LineColumn(text, at + 1);
-        where = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
-      }
-    }
-    throw LevelError(source + ": " + where + "JSON " + detail);
+    return LevelReader(source).Level(ParseStrictJson(text, source));
+  } catch (const StrictJsonError& e) {
+    throw LevelError(e.what());
   }
-  return LevelReader(source).Level(root);
 }
 
 LevelDefinition LoadLevelFile(const std::filesystem::path& path) {

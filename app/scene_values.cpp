@@ -1,0 +1,251 @@
+#include "app/scene_values.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "game/level/strict_json.h"
+#include "game/presentation/sound_manager.h"
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+
+// Reads objects field by field and remembers what it read; every field of an object it
+// opened that no one read is an unknown field. So the list of known fields is the
+// reading code itself, not a second list beside it.
+class SceneReader {
+ public:
+  class Section {
+   public:
+    float Float(std::string_view key) const { return r_->json_.Float(Need(key), At(key)); }
+    int Int(std::string_view key, int min, int max) const {
+      const int v = r_->json_.Int(Need(key), At(key));
+      if (v < min || v > max)
+        r_->json_.Fail(At(key), std::to_string(v) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+      return v;
+    }
+    float Fraction(std::string_view key) const {
+      const float v = Float(key);
+      if (v < 0 || v > 1) r_->json_.Fail(At(key), ShowJson(Need(key)) + " is outside 0..1");
+      return v;
+    }
+    float Positive(std::string_view key) const {
+      const float v = Float(key);
+      if (!(v > 0)) r_->json_.Fail(At(key), ShowJson(Need(key)) + " is not above 0");
+      return v;
+    }
+    std::string String(std::string_view key) const { return r_->json_.String(Need(key), At(key)); }
+    engine::Vec3 Vector3(std::string_view key) const { return r_->json_.Vector(Need(key), At(key)); }
+    engine::Vec2 Vector2(std::string_view key) const {
+      const json& v = r_->json_.Object(Need(key), At(key), {"x", "y"});
+      return {r_->json_.Float(*r_->json_.Field(v, At(key), "x", true), JoinPath(At(key), "x")),
+              r_->json_.Float(*r_->json_.Field(v, At(key), "y", true), JoinPath(At(key), "y"))};
+    }
+    engine::Color Colour(std::string_view key) const {
+      const std::string path = At(key);
+      const json& v = r_->json_.Object(Need(key), path, {"r", "g", "b", "a"});
+      auto part = [&](const char* k) {
+        const json& c = *r_->json_.Field(v, path, k, true);
+        const float f = r_->json_.Float(c, JoinPath(path, k));
+        if (f < 0 || f > 1) r_->json_.Fail(JoinPath(path, k), ShowJson(c) + " is outside 0..1");
+        return f;
+      };
+      return {part("r"), part("g"), part("b"), part("a")};
+    }
+    Section Object(std::string_view key) const { return r_->Open(Need(key), At(key)); }
+    // A list of objects, with between min and max entries.
+    std::vector<Section> List(std::string_view key, size_t min, size_t max) const {
+      const json& list = r_->json_.Array(Need(key), At(key));
+      if (list.size() < min || list.size() > max)
+        r_->json_.Fail(At(key), "has " + std::to_string(list.size()) + " entries, expected " + std::to_string(min) +
+                                    ".." + std::to_string(max));
+      std::vector<Section> out;
+      for (size_t i = 0; i < list.size(); ++i) out.push_back(r_->Open(list[i], IndexPath(At(key), i)));
+      return out;
+    }
+    UiBox Box() const { return {Vector2("position"), Vector2("size")}; }
+    UiLabel Label() const { return {Vector2("position"), Vector2("size"), Int("fontSize", 1, 1000)}; }
+    UiText Text() const { return {String("text"), Label()}; }
+
+    const std::string& path() const { return path_; }
+    [[noreturn]] void Fail(std::string_view key, const std::string& what) const { r_->json_.Fail(At(key), what); }
+
+   private:
+    friend class SceneReader;
+    Section(SceneReader* r, const json* value, std::string path) : r_(r), value_(value), path_(std::move(path)) {}
+    const json& Need(std::string_view key) const {
+      const json& v = *r_->json_.Field(*value_, path_, key, true);
+      r_->read_.insert(&v);
+      return v;
+    }
+    std::string At(std::string_view key) const { return JoinPath(path_, key); }
+
+    SceneReader* r_;
+    const json* value_;
+    std::string path_;
+  };
+
+  SceneReader(const json& root, const std::string& source) : root_(root), json_(source) {}
+
+  Section Root() { return Open(root_, ""); }
+
+  void RejectUnknownFields() const {
+    for (const auto& [object, path] : opened_)
+      for (const auto& [key, value] : object->items())
+        if (!read_.contains(&value)) json_.Fail(JoinPath(path, key), "unknown field, with the value " + ShowJson(value));
+  }
+
+ private:
+  Section Open(const json& value, std::string path) {
+    json_.AnyObject(value, path);
+    opened_.emplace_back(&value, path);
+    return Section(this, &value, std::move(path));
+  }
+
+  const json& root_;
+  StrictJsonReader json_;
+  std::vector<std::pair<const json*, std::string>> opened_;
+  std::set<const json*> read_;
+};
+
+using Section = SceneReader::Section;
+
+SceneValues ReadValues(Section root) {
+  SceneValues v;
+  {
+    Section s = root.Object("camera");
+    v.camera.pivotPosition = s.Vector3("pivotPosition");
+    v.camera.pivotEulerAngles = s.Vector3("pivotEulerAngles");
+    v.camera.localPosition = s.Vector3("localPosition");
+    v.camera.fieldOfView = s.Positive("fieldOfView");
+    v.camera.nearClipPlane = s.Positive("nearClipPlane");
+    v.camera.farClipPlane = s.Positive("farClipPlane");
+    if (v.camera.farClipPlane <= v.camera.nearClipPlane)
+      s.Fail("farClipPlane", "must lie beyond nearClipPlane " + std::to_string(v.camera.nearClipPlane));
+  }
+  {
+    Section s = root.Object("gameManager");
+    v.gameManager.cameraRotationMultiplier = s.Float("cameraRotationMultiplier");
+    v.gameManager.cameraRotateTime = s.Float("cameraRotateTime");
+  }
+  {
+    Section s = root.Object("input");
+    v.input.rotateSensitivity = s.Int("rotateSensitivity", 0, 100000);
+    v.input.zoomSensitivity = s.Float("zoomSensitivity");
+    v.input.zoomLimits = s.Vector2("zoomLimits");
+    v.input.zoomFactor = s.Float("zoomFactor");
+  }
+  {
+    Section s = root.Object("tray");
+    v.tray.slotCount = s.Int("slotCount", 1, kMaxSlots);
+    v.tray.distance = s.Float("distance");
+    v.tray.height = s.Float("height");
+    v.tray.spacing = s.Float("spacing");
+    v.tray.slotScale = s.Float("slotScale");
+  }
+  {
+    Section s = root.Object("block");
+    v.block.colliderSize = s.Positive("colliderSize");
+    v.block.modelScale = s.Positive("modelScale");
+    Section b = s.Object("burst");
+    v.block.burst = {b.Positive("duration"), b.Positive("startLifetime"), b.Float("startSpeed"), b.Positive("startSize"),
+                     b.Int("count", 0, 1000)};
+  }
+  {
+    std::set<BlockType> seen;
+    for (const Section& s : root.List("symbols", kBlockTypeCount, kBlockTypeCount)) {
+      SceneValues::Symbol row;
+      const std::string name = s.String("blockType");
+      auto type = ParseBlockType(name);
+      if (!type) s.Fail("blockType", "unknown block symbol \"" + name + "\"");
+      if (!seen.insert(*type).second) s.Fail("blockType", "a second row for \"" + name + "\"");
+      row.blockType = *type;
+      row.sprite = s.String("sprite");
+      row.color = s.Colour("color");
+      v.symbols.push_back(std::move(row));
+    }
+  }
+  for (const Section& s : root.List("sounds", kSoundTypeCount, kMaxSoundRows)) {
+    SceneValues::Sound row;
+    row.name = s.String("name");
+    row.clip = s.String("clip");
+    row.volume = s.Fraction("volume");
+    row.length = s.Positive("length");
+    if (row.length > 600) s.Fail("length", std::to_string(row.length) + " s is longer than 600 s");
+    v.sounds.push_back(std::move(row));
+  }
+  {
+    Section ui = root.Object("ui");
+    v.ui.referenceResolution = ui.Vector2("referenceResolution");
+    if (!(v.ui.referenceResolution.x > 0 && v.ui.referenceResolution.y > 0))
+      ui.Fail("referenceResolution", "must be above 0 in x and y");
+    v.ui.matchWidthOrHeight = ui.Fraction("matchWidthOrHeight");
+    Section c = ui.Object("colors");
+    v.ui.colors = {c.Colour("text"),       c.Colour("coin"),           c.Colour("tick"),
+                   c.Colour("panelShade"), c.Colour("continueButton"), c.Colour("retryButton")};
+    v.ui.levelLabel = ui.Object("levelLabel").Label();
+    Section money = ui.Object("moneyCounter");
+    v.ui.moneyCounter = {money.Box(), money.Object("coinIcon").Box(), money.Object("text").Label()};
+    Section obj = ui.Object("objectives");
+    v.ui.objectives.box = obj.Box();
+    v.ui.objectives.spacing = obj.Float("spacing");
+    v.ui.objectives.rowSize = obj.Vector2("rowSize");
+    v.ui.objectives.icon = obj.Object("icon").Box();
+    v.ui.objectives.tick = obj.Object("tick").Box();
+    v.ui.objectives.count = obj.Object("count").Label();
+    Section hints = ui.Object("hints");
+    v.ui.hints = {hints.Label(), hints.String("tutorial1"), hints.String("tutorial2"), hints.String("tutorial3")};
+    Section success = ui.Object("successPanel");
+    v.ui.successPanel.title = success.Object("title").Text();
+    v.ui.successPanel.button = success.Object("button").Text();
+    v.ui.successPanel.levelLabel = success.Object("levelLabel").Label();
+    v.ui.successPanel.income = success.Object("income").Label();
+    Section failed = ui.Object("failedPanel");
+    v.ui.failedPanel.title = failed.Object("title").Text();
+    v.ui.failedPanel.button = failed.Object("button").Text();
+    Section coins = ui.Object("coins");
+    v.ui.coins.count = coins.Int("count", 0, kMaxCoinPictures);
+    v.ui.coins.columns = coins.Int("columns", 1, kMaxCoinPictures);
+    v.ui.coins.origin = coins.Vector2("origin");
+    v.ui.coins.spacing = coins.Vector2("spacing");
+    v.ui.coins.size = coins.Vector2("size");
+  }
+  return v;
+}
+
+}  // namespace
+
+SceneValues ParseSceneValues(std::string_view text, const std::string& source) {
+  try {
+    const json root = ParseStrictJson(text, source);
+    SceneReader reader(root, source);
+    SceneValues values = ReadValues(reader.Root());
+    reader.RejectUnknownFields();
+    return values;
+  } catch (const StrictJsonError& e) {
+    throw ContentError(e.what());
+  }
+}
+
+SceneValues LoadSceneValues(const std::filesystem::path& file) {
+  const std::string source = file.string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) throw ContentError(source + ": no such file");
+  // Far above any real scene file; keeps a wrong path from being read whole.
+  constexpr std::uintmax_t kMaxBytes = 4u << 20;
+  if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxBytes)
+    throw ContentError(source + ": " + std::to_string(size) + " bytes, more than " + std::to_string(kMaxBytes));
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError(source + ": cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw ContentError(source + ": cannot be read");
+  return ParseSceneValues(text.str(), source);
+}
+
+}  // namespace app

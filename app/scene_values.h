@@ -1,0 +1,127 @@
+#pragma once
+// The game scene's authored values (content/scene.json), read strictly: every field is
+// required, of its type and known. A missing field, a wrong type, an unknown field or a
+// value out of its range is a ContentError naming the file, the field path and the value.
+//
+// Layout: positions and sizes are reference-resolution units of the overlay canvas,
+// relative to the anchor the assembly gives each element; colours are {"r","g","b","a"}
+// in 0..1; vectors are {"x","y"} or {"x","y","z"} objects.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/math/math.h"
+#include "game/level/level_types.h"
+
+namespace app {
+
+// A content file that cannot be used; the message names the file, the field and the value.
+class ContentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct UiBox {
+  engine::Vec2 position;
+  engine::Vec2 size;
+};
+
+struct UiLabel {
+  engine::Vec2 position;
+  engine::Vec2 size;
+  int fontSize = 0;
+};
+
+// A label whose text is authored too.
+struct UiText {
+  std::string text;
+  UiLabel label;
+};
+
+struct SceneValues {
+  struct Camera {
+    engine::Vec3 pivotPosition, pivotEulerAngles, localPosition;
+    float fieldOfView = 0, nearClipPlane = 0, farClipPlane = 0;
+  } camera;
+  struct GameManager {
+    float cameraRotationMultiplier = 0, cameraRotateTime = 0;
+  } gameManager;
+  struct Input {
+    int rotateSensitivity = 0;
+    float zoomSensitivity = 0;
+    engine::Vec2 zoomLimits;
+    float zoomFactor = 0;
+  } input;
+  struct Tray {
+    int slotCount = 0;
+    float distance = 0, height = 0, spacing = 0, slotScale = 0;
+  } tray;
+  // The particle burst a block plays when it vanishes.
+  struct Burst {
+    float duration = 0, startLifetime = 0, startSpeed = 0, startSize = 0;
+    int count = 0;
+  };
+  struct Block {
+    float colliderSize = 0, modelScale = 0;
+    Burst burst;
+  } block;
+  // One row per block symbol, each symbol exactly once.
+  struct Symbol {
+    BlockType blockType{};
+    std::string sprite;
+    engine::Color color;
+  };
+  std::vector<Symbol> symbols;
+  // Row i is the cue of the sound type whose value is i.
+  struct Sound {
+    std::string name, clip;
+    float volume = 1, length = 0;  // length of the silent stand-in when the clip file is missing
+  };
+  std::vector<Sound> sounds;
+  struct Ui {
+    engine::Vec2 referenceResolution;
+    float matchWidthOrHeight = 0;
+    struct Colors {
+      engine::Color text, coin, tick, panelShade, continueButton, retryButton;
+    } colors;
+    UiLabel levelLabel;
+    struct MoneyCounter {
+      UiBox box, coinIcon;
+      UiLabel text;
+    } moneyCounter;
+    struct Objectives {
+      UiBox box;
+      float spacing = 0;
+      engine::Vec2 rowSize;
+      UiBox icon, tick;
+      UiLabel count;
+    } objectives;
+    struct Hints {
+      UiLabel label;
+      std::string tutorial1, tutorial2, tutorial3;
+    } hints;
+    struct Panel {
+      UiText title, button;
+    };
+    struct SuccessPanel : Panel {
+      UiLabel levelLabel, income;
+    } successPanel;
+    Panel failedPanel;
+    // The reward phase's coin pictures, laid out in rows of `columns` around `origin`.
+    struct Coins {
+      int count = 0, columns = 0;
+      engine::Vec2 origin, spacing, size;
+    } coins;
+  } ui;
+};
+
+// Bounds on counts read from the file, far above any real scene.
+inline constexpr int kMaxSlots = 64;
+inline constexpr int kMaxCoinPictures = 1000;
+inline constexpr int kMaxSoundRows = 256;
+
+SceneValues ParseSceneValues(std::string_view text, const std::string& source);
+SceneValues LoadSceneValues(const std::filesystem::path& file);
+
+}  // namespace app
