@@ -151,9 +151,10 @@ void GameSceneBuilder::BlockTemplates() {
     root->AddComponent<engine::BoxCollider>()->size = Vec3(look.colliderSize);
     auto* block = root->AddComponent<Block>();
     block->blockType = symbol.blockType;
+    // The size sits on the holder: a barrel scales the model itself to 0 and back to 1.
     GameObject* holder = scene.CreateTemplate("ModelHolder", root->transform());
+    holder->transform()->setLocalScale(Vec3(look.modelScale));
     GameObject* model = scene.CreateTemplate("Model", holder->transform());
-    model->transform()->setLocalScale(Vec3(look.modelScale));
     auto* renderer = model->AddComponent<engine::MeshRenderer>();
     renderer->mesh = engine::Mesh::Cube();
     auto material = std::make_shared<engine::Material>("Block " + name);

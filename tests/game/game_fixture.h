@@ -1,8 +1,7 @@
 #pragma once
-// A minimal game scene built in code, the way the scene assembly builds it from
-// content: the managers, the camera rig, the cell and block templates, the tray, the
-// overlay, the sound table and one level. Tests describe the level and a few options,
-// load the scene as build index 1 and drive it with pointer events and frame steps.
+// The shipped game scene with the test's level. Tests describe the level and a few
+// options, load the scene as build index 1 and drive it with pointer events and frame
+// steps.
 #include <gtest/gtest.h>
 
 #include "support/files.h"
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_scene.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/layers.h"
@@ -98,166 +98,57 @@ struct SceneSetup {
   std::vector<std::pair<BlockType, BlockType>> templateSymbolOverrides;
 };
 
-inline const char* SpriteName(BlockType type) {
-  static std::string names[kBlockTypeCount];
-  std::string& n = names[static_cast<int>(type)];
-  if (n.empty()) n = "block_" + std::string(BlockTypeName(type));
-  return n.c_str();
+// The shipped scene values, read once.
+inline const app::SceneValues& ShippedValues() {
+  static const app::SceneValues values =
+      app::LoadSceneValues(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "scene.json");
+  return values;
 }
 
-// Builds the game scene described by setup into `scene` (a scene builder).
+// The picture of a symbol in the shipped symbol table.
+inline std::string SpriteName(BlockType type) {
+  for (const auto& row : ShippedValues().symbols)
+    if (row.blockType == type) return row.sprite;
+  return {};
+}
+
+// Builds the game scene described by setup into `scene` (a scene builder): the shipped
+// assembly from the shipped content/scene.json, with only these changes: the levels
+// and the slot and coin counts of the setup; silent clips named "clip_<cue>" (0.2 s)
+// that the tests count; probe features in the feature table; the template symbol
+// overrides.
 inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
   using namespace engine;
 
-  // Camera rig: the pivot at the origin, the main camera 10 units behind it.
-  GameObject* pivot = scene.CreateObject("CameraPivot");
-  GameObject* camObject = scene.CreateObject("Main Camera", pivot->transform());
-  camObject->transform()->setLocalPosition({0, 0, -10});
-  camObject->tag = Camera::kMainCameraTag;
-  camObject->AddComponent<Camera>()->isMain = true;
-
-  // Cell template.
-  GameObject* cellTemplate = scene.CreateTemplate("Cell");
-  Grid* cell = cellTemplate->AddComponent<Grid>();
-
-  // Block templates, one per symbol.
-  std::vector<BlockData> blockRows;
-  for (BlockType type : AllBlockTypes()) {
-    BlockType carried = type;
-    for (auto [row, symbol] : setup.templateSymbolOverrides)
-      if (row == type) carried = symbol;
-    GameObject* root = scene.CreateTemplate(std::string("Block ") + std::string(BlockTypeName(type)));
-    root->layer = Layers::kBlock;
-    root->AddComponent<BoxCollider>()->size = Vec3(0.96f);
-    Block* block = root->AddComponent<Block>();
-    block->blockType = carried;
-    GameObject* model = scene.CreateTemplate("Model", root->transform());
-    model->AddComponent<MeshRenderer>();
-    GameObject* burst = scene.CreateTemplate("Particle", root->transform());
-    auto* ps = burst->AddComponent<ParticleSystem>();
-    ps->playOnAwake = false;
-    ps->loop = false;
-    ps->duration = 0.5f;
-    block->modelParent = Ref<Transform>(model->transform());
-    block->particle = Ref<ParticleSystem>(ps);
-    blockRows.push_back({type, Ref<Block>(block), SpriteName(type)});
+  app::GameContent content;
+  content.contentDir = TAPHEAP_CONTENT_DIR;
+  content.values = ShippedValues();
+  content.values.tray.slotCount = setup.slotCount;
+  content.values.ui.coins.count = setup.coinCount;
+  for (size_t i = 0; i < content.values.sounds.size(); ++i) {
+    auto& row = content.values.sounds[i];
+    row.clip = "clip_" + std::string(SoundTypeName(static_cast<SoundType>(i)));
+    row.length = 0.2f;
   }
+  for (size_t i = 0; i < setup.levelTemplates.size(); ++i)
+    content.levels.push_back({"template " + std::to_string(i), setup.levelTemplates[i]});
+  if (setup.placedLevel) content.placed = LevelFile{"placed", *setup.placedLevel};
+
+  app::GameSceneBuilder builder(scene, content);
+  builder.Build();
+  GameManager* game = builder.parts.game;
 
   // Feature templates: probes for both feature rows.
-  std::vector<FeatureData> featureRows;
+  game->featureDatas.clear();
   for (FeatureType type : {FeatureType::Barrel, FeatureType::Gum}) {
     GameObject* f = scene.CreateTemplate(std::string(FeatureTypeName(type)));
     auto* probe = f->AddComponent<ProbeFeature>();
     probe->featureType = type;
-    featureRows.push_back({type, Ref<Feature>(probe)});
+    game->featureDatas.push_back({type, Ref<Feature>(probe)});
   }
-
-  // Managers.
-  auto* game = scene.CreateObject("GameManager")->AddComponent<GameManager>();
-  game->blockDataList = blockRows;
-  game->featureDatas = featureRows;
-  game->cameraRotationMultiplier = 0.25f;
-  game->cameraRotateTime = 0.4f;
-  for (size_t i = 0; i < setup.levelTemplates.size(); ++i) {
-    GameObject* t = scene.CreateTemplate("Level template " + std::to_string(i));
-    game->levelList.emplace_back(t->AddComponent<Level>(setup.levelTemplates[i]));
-  }
-  if (setup.placedLevel) scene.CreateObject("Level")->AddComponent<Level>(*setup.placedLevel);
-
-  GameObject* gridObject = scene.CreateObject("GridManager");
-  auto* grids = gridObject->AddComponent<GridManager>();
-  auto* creator = gridObject->AddComponent<GridCreator>();
-  creator->gridPrefab = Ref<Grid>(cell);
-  grids->gridCreator = Ref<GridCreator>(creator);
-
-  // Tray: slots in a row in front of the camera, front slot on the left.
-  auto* tray = scene.CreateObject("InventoryManager")->AddComponent<InventoryManager>();
-  GameObject* slotRow = scene.CreateObject("Slots", camObject->transform());
-  slotRow->transform()->setLocalPosition({0, -2.2f, 5});
-  tray->inventoryArea = Ref<Transform>(slotRow->transform());
-  for (int i = 0; i < setup.slotCount; ++i) {
-    GameObject* s = scene.CreateObject("Slot " + std::to_string(i), slotRow->transform());
-    s->transform()->setLocalPosition({(i - (setup.slotCount - 1) * 0.5f) * 0.44f, 0, 0});
-    s->transform()->setLocalScale(Vec3(0.38f));
-    tray->slots.emplace_back(s->AddComponent<InventorySlot>());
-  }
-  tray->slotCount = setup.slotCount;
-
-  scene.CreateObject("InputManager")->AddComponent<InputManager>();
-  scene.CreateObject("Analytics")->AddComponent<Analytics>();
-
-  auto* sounds = scene.CreateObject("SoundManager")->AddComponent<SoundManager>();
-  for (int i = 0; i < kSoundTypeCount; ++i) {
-    std::string name(SoundTypeName(static_cast<SoundType>(i)));
-    sounds->sounds.push_back({name, AudioClip::Silent("clip_" + name, 0.2f), i == 9 ? 0.8f : 1.f});
-  }
-
-  // Overlay: the full-screen input panel under everything else.
-  GameObject* canvasObject = scene.CreateObject("Canvas");
-  canvasObject->AddComponent<Canvas>();
-  auto rect = [&](const std::string& name, Transform* parent, Vec2 size, bool templ = false) {
-    GameObject* g = templ ? scene.CreateTemplate(name, parent) : scene.CreateObject(name, parent);
-    g->AddComponent<RectTransform>()->setSizeDelta(size);
-    return g;
-  };
-  // HUD pictures must not catch the pointer, or they would swallow taps meant for the panel.
-  auto picture = [](GameObject* g, const char* sprite) {
-    auto* image = g->AddComponent<Image>();
-    image->sprite = sprite;
-    image->raycastTarget = false;
-    return image;
-  };
-  GameObject* panelObject = rect("InputPanel", canvasObject->transform(), {0, 0});
-  panelObject->GetComponent<RectTransform>()->setAnchors({0, 0}, {1, 1});
-  panelObject->AddComponent<Image>()->color = Color{1, 1, 1, 0};
-  panelObject->AddComponent<Trevalin::InputPanel>();
-
-  auto* ui = scene.CreateObject("UIManager")->AddComponent<UIManager>();
-  for (const char* name : {"LevelText", "SuccessLevelText"}) {
-    ui->levelTexts.emplace_back(rect(name, canvasObject->transform(), {300, 60})->AddComponent<Text>());
-  }
-  GameObject* counter = rect("CoinCounter", canvasObject->transform(), {200, 80});
-  ui->totalCoinText = Ref<Text>(counter->AddComponent<Text>());
-  GameObject* coinTarget = rect("CoinIcon", counter->transform(), {60, 60});
-  picture(coinTarget, "coin");
-  ui->coinImageTransform = Ref<Transform>(coinTarget->transform());
-
-  GameObject* objectives = rect("Objectives", canvasObject->transform(), {600, 120});
-  objectives->GetComponent<RectTransform>()->setAnchors({0.5f, 1}, {0.5f, 1});
-  objectives->GetComponent<RectTransform>()->setAnchoredPosition({0, -100});
-  objectives->AddComponent<HorizontalLayoutGroup>();
-  ui->objectiveParent = Ref<Transform>(objectives->transform());
-  GameObject* rowTemplate = rect("ObjectiveRow", nullptr, {120, 120}, true);
-  auto* row = rowTemplate->AddComponent<Objective>();
-  row->blockImage = Ref<Image>(picture(rect("Picture", rowTemplate->transform(), {100, 100}, true), ""));
-  row->blockCountText = Ref<Text>(rect("Count", rowTemplate->transform(), {60, 40}, true)->AddComponent<Text>());
-  GameObject* tick = rect("Tick", rowTemplate->transform(), {40, 40}, true);
-  picture(tick, "tick");
-  tick->SetActive(false);
-  row->tickSprite = Ref<GameObject>(tick);
-  ui->objectivePrefab = Ref<Objective>(row);
-
-  GameObject* success = rect("LevelSuccessPanel", canvasObject->transform(), {800, 800});
-  ui->incomeText = Ref<Text>(rect("Income", success->transform(), {200, 60})->AddComponent<Text>());
-  success->SetActive(false);
-  ui->levelSuccessPanel = Ref<GameObject>(success);
-  GameObject* failed = rect("LevelFailedPanel", canvasObject->transform(), {800, 800});
-  failed->SetActive(false);
-  ui->levelFailedPanel = Ref<GameObject>(failed);
-
-  for (int i = 0; i < setup.coinCount; ++i) {
-    GameObject* coin = rect("Coin " + std::to_string(i), success->transform(), {50, 50});
-    picture(coin, "coin");
-    coin->transform()->setLocalPosition({-100.f + 20.f * i, -200, 0});
-    coin->SetActive(false);
-    ui->coinImages.emplace_back(coin);
-  }
-  int hint = 0;
-  for (Ref<GameObject>* field : {&ui->tutorial1, &ui->tutorial2, &ui->tutorial3}) {
-    GameObject* t = rect("Tutorial" + std::to_string(++hint), canvasObject->transform(), {400, 400});
-    t->SetActive(false);
-    *field = Ref<GameObject>(t);
-  }
+  for (auto [row, symbol] : setup.templateSymbolOverrides)
+    for (BlockData& data : game->blockDataList)
+      if (data.blockType == row) data.blockPrefab->blockType = symbol;
 }
 
 // A lattice of one row of blocks along x: symbols[i] at (i, 0, 0).

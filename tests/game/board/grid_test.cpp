@@ -124,7 +124,10 @@ TEST_F(LevelPlacementTest, BlocksStandOnTheirCellsWithTheTemplatesSymbolAndFeatu
   ExpectNear(barrel->transform()->localPosition(), Vec3(0));
   EXPECT_EQ(cell->occupiedBlock.get(), barrel);
   EXPECT_EQ(barrel->occupiedGrid.get(), cell);
-  EXPECT_EQ(barrel->blockModel.get(), barrel->modelParent->gameObject()->GetComponent<engine::MeshRenderer>());
+  // The model is the renderer under the holder (a barrel scales it to 0 and back to 1).
+  ASSERT_TRUE(barrel->blockModel);
+  EXPECT_EQ(barrel->blockModel.get(),
+            barrel->modelParent->gameObject()->GetComponentInChildren<engine::MeshRenderer>());
 
   EXPECT_EQ(gum->blockType, BlockType::Fire);  // the entry's symbol only picks the row
   EXPECT_EQ(plain->featureType, FeatureType::None);
