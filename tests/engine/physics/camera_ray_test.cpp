@@ -146,6 +146,31 @@ TEST_F(CameraTest, MainIsTheFirstActiveMarkedCamera) {
   EXPECT_EQ(Camera::main(), nullptr);
 }
 
+// Looks up the main camera in its scene-start hook.
+class MainCameraProbe : public ComponentOf<MainCameraProbe> {
+ public:
+  Camera* seen = nullptr;
+  void OnSceneStart() override { seen = Camera::main(); }
+};
+
+TEST_F(CameraTest, MainIsFoundWhileTheSceneStartsWhateverTheCreationOrder) {
+  MainCameraProbe* probe = nullptr;
+  Camera* camera = nullptr;
+  SceneManager::Register(7, "Probe", [&](Scene& scene) {
+    // A switched-off camera does not count, even before its hooks.
+    auto* off = scene.CreateObject("Off")->AddComponent<Camera>();
+    off->isMain = true;
+    off->gameObject()->SetActive(false);
+    // Created before the camera: its hook runs before the camera's own hooks.
+    probe = scene.CreateObject("Probe")->AddComponent<MainCameraProbe>();
+    camera = scene.CreateObject("Main Camera")->AddComponent<Camera>();
+    camera->isMain = true;
+  });
+  SceneManager::LoadNow(7);
+  EXPECT_EQ(probe->seen, camera);
+  SceneManager::ClearRegistry();
+}
+
 // The picking path: a ray from the main camera through a pixel finds the block drawn there.
 TEST_F(CameraTest, PickingThroughTheCameraFindsTheBlockUnderThePixel) {
   auto* cam = MakeCamera({0, 5, -10}, {25, 0, 0});

@@ -1,6 +1,8 @@
 // The game end to end through the binary: scripts of taps, the autoplayer, broken levels.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <regex>
 
 #include "support/binary.h"
@@ -193,6 +195,65 @@ TEST_F(GameBinaryTest, ScriptEventThatCannotBeCarriedOutNamesItsLine) {
   r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data")});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("script.txt:1:"), std::string::npos) << r.err;
+}
+
+TEST_F(GameBinaryTest, LevelCameraDistanceIsAppliedByTheShippedAssembly) {
+  json level = json::parse(RowLevel({"Heart", "Star"}, "[]"));
+  level["useCameraZ"] = true;
+  level["cameraZ"] = -12;
+  Play(level.dump(), "0.2 tapcell 0 0 0\n");
+  json d = Dump();
+  ASSERT_TRUE(d.contains("camera")) << d.dump();
+  EXPECT_FLOAT_EQ(d["camera"]["localPosition"][2].get<float>(), -12);
+}
+
+// A copy of the shipped content/ that a designer changes.
+class ContentCopyTest : public GameBinaryTest {
+ protected:
+  void SetUp() override {
+    GameBinaryTest::SetUp();
+    std::filesystem::copy(TAPHEAP_CONTENT_DIR, dir / "content", std::filesystem::copy_options::recursive);
+  }
+  void EditScene(const std::function<void(json&)>& edit) {
+    json scene = json::parse(ReadFile(dir / "content" / "scene.json"));
+    edit(scene);
+    std::ofstream(dir / "content" / "scene.json") << scene.dump(2);
+  }
+};
+
+TEST_F(ContentCopyTest, ContentFolderSuppliesTheSceneValuesAndTheLevels) {
+  EditScene([](json& s) { s["tray"]["slotCount"] = 4; });
+  std::filesystem::remove_all(dir / "content" / "levels");
+  std::filesystem::create_directories(dir / "content" / "levels");
+  std::ofstream(dir / "content" / "levels" / "01.json") << RowLevel({"Moon", "Moon"}, "[]");
+  auto r = Run({"--headless", "--content", P("content"), "--data-dir", P("data"), "--frames", "5", "--dump",
+                P("dump.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json d = Dump();
+  EXPECT_EQ(d["tray"].size(), 4u);
+  EXPECT_EQ(d["level"]["gridLength"], json::array({2, 1, 1}));
+
+  // --levels still names the level folder.
+  std::filesystem::create_directories(dir / "other");
+  std::ofstream(dir / "other" / "01.json") << RowLevel({"Sun", "Sun", "Sun"}, "[]");
+  r = Run({"--headless", "--content", P("content"), "--levels", P("other"), "--data-dir", P("data"), "--frames", "5",
+           "--dump", P("dump.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Dump()["level"]["gridLength"], json::array({3, 1, 1}));
+}
+
+TEST_F(ContentCopyTest, SceneFileWithOneWrongTypeExitsBeforeTheSceneStarts) {
+  EditScene([](json& s) { s["camera"]["fieldOfView"] = "wide"; });
+  auto r = Run({"--headless", "--content", P("content"), "--data-dir", P("data"), "--trace", P("t.jsonl")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(P("content/scene.json")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("camera.fieldOfView"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"wide\""), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir / "t.jsonl"), "");  // nothing ran
+
+  r = Run({"--headless", "--content", P("nowhere"), "--data-dir", P("data")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--content " + P("nowhere")), std::string::npos) << r.err;
 }
 
 }  // namespace

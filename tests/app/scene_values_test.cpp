@@ -1,0 +1,104 @@
+#include "app/scene_values.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_scene.h"
+#include "support/files.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::filesystem::path kShipped = std::filesystem::path(TAPHEAP_CONTENT_DIR) / "scene.json";
+
+json Shipped() { return json::parse(tapheap_test::ReadFile(kShipped)); }
+
+// The message of the error reading `text`, or "" when it reads.
+std::string ErrorOf(const std::string& text) {
+  try {
+    app::ParseSceneValues(text, "copy/scene.json");
+  } catch (const app::ContentError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(SceneValuesTest, ShippedSceneFileReads) {
+  app::SceneValues v = app::LoadSceneValues(kShipped);
+  EXPECT_EQ(v.symbols.size(), 14u);
+  EXPECT_EQ(v.sounds.size(), 14u);
+  EXPECT_GE(v.tray.slotCount, 1);
+}
+
+TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
+  struct Case {
+    const char* what;
+    std::string pointer;  // the field to change
+    json value;           // its new value; null removes it
+    std::string field;    // expected in the message
+    std::string shown;    // expected in the message
+  };
+  const Case cases[] = {
+      {"missing", "/tray/slotCount", nullptr, "tray.slotCount: required field is missing", ""},
+      {"missing in a list", "/symbols/4/color", nullptr, "symbols[4].color: required field is missing", ""},
+      {"missing text", "/ui/hints/tutorial2", nullptr, "ui.hints.tutorial2: required field is missing", ""},
+      {"wrong type", "/tray/slotCount", "seven", "tray.slotCount: expected an integer", "\"seven\""},
+      {"wrong type in a list", "/sounds/3/volume", true, "sounds[3].volume: expected a number", "true"},
+      {"wrong type of a section", "/camera", 5, "camera: expected an object", "5"},
+      {"wrong type of a vector part", "/camera/localPosition/z", "far", "camera.localPosition.z", "\"far\""},
+      {"unknown at the top", "/trays", 1, "trays: unknown field", "1"},
+      {"unknown nested", "/ui/coins/colour", "red", "ui.coins.colour: unknown field", "\"red\""},
+      {"unknown in a list entry", "/symbols/2/size", 3, "symbols[2].size: unknown field", "3"},
+      {"unknown in a vector", "/camera/localPosition/w", 0, "camera.localPosition.w: unknown field", ""},
+      {"unknown in a colour", "/ui/colors/tick/alpha", 1, "ui.colors.tick.alpha: unknown field", ""},
+      {"count below range", "/tray/slotCount", 0, "tray.slotCount", "0 is outside 1..64"},
+      {"count above range", "/ui/coins/count", 100000, "ui.coins.count", "100000 is outside 0..1000"},
+      {"colour part above 1", "/ui/colors/tick/g", 2, "ui.colors.tick.g", "2 is outside 0..1"},
+      {"symbol twice", "/symbols/1/blockType", "Clover", "symbols[1].blockType", "a second row for \"Clover\""},
+      {"too few sound rows", "/sounds/13", nullptr, "sounds: has 13 entries", "expected 14..256"},
+      {"unknown symbol", "/symbols/1/blockType", "Crowns", "symbols[1].blockType", "\"Crowns\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json j = Shipped();
+    json::json_pointer p(c.pointer);
+    if (!c.value.is_null()) {
+      j[p] = c.value;
+    } else if (json& parent = j[p.parent_pointer()]; parent.is_array()) {
+      parent.erase(std::stoul(p.back()));
+    } else {
+      parent.erase(p.back());
+    }
+    const std::string error = ErrorOf(j.dump(2));
+    EXPECT_NE(error.find("copy/scene.json: " + c.field), std::string::npos) << error;
+    EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+  }
+}
+
+TEST(SceneValuesTest, FieldTwiceAndBrokenSyntaxAreErrors) {
+  std::string text = Shipped().dump(2);
+  const std::string slot = "\"slotCount\": 7";
+  std::string twice = text;
+  twice.replace(twice.find(slot), slot.size(), slot + ", \"slotCount\": 8");
+  EXPECT_NE(ErrorOf(twice).find("copy/scene.json: tray.slotCount: field \"slotCount\" appears twice"), std::string::npos)
+      << ErrorOf(twice);
+  EXPECT_NE(ErrorOf("{\n  \"camera\": \n").find("copy/scene.json: line 3"), std::string::npos)
+      << ErrorOf("{\n  \"camera\": \n");
+}
+
+// The assembly's order: the tray hangs under the camera, everything on the canvas after
+// the canvas, the pointer panel first on it.
+TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
+  std::vector<std::string> names;
+  for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "levels", "camera rig",
+                                             "tray", "canvas", "hud", "hints", "panels", "coins", "sounds"}));
+}
+
+}  // namespace
