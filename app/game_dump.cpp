@@ -17,6 +17,7 @@ namespace {
 using nlohmann::json;
 
 json Vec(engine::IVec3 v) { return json::array({v.x, v.y, v.z}); }
+json Vec(engine::Vec3 v) { return json::array({v.x, v.y, v.z}); }
 
 json TextOf(const engine::Ref<engine::Text>& t) { return t ? json(t->text) : json(nullptr); }
 
@@ -32,6 +33,9 @@ void DumpGame(json& out, const LevelOrigin& origin) {
   level["file"] = origin.file;
   level["gridLength"] = gm->currentLevel ? Vec(gm->currentLevel->gridLength) : json(nullptr);
   out["level"] = level;
+
+  if (engine::Camera* camera = engine::Camera::main())
+    out["camera"] = {{"localPosition", Vec(camera->transform()->localPosition())}};
 
   json objectives = json::array();
   for (const LevelObjective& o : gm->levelObjectives)
@@ -82,6 +86,8 @@ void DumpGame(json& out, const LevelOrigin& origin) {
       if (!o) continue;
       rows.push_back({{"blockType", BlockTypeName(o->blockType)},
                       {"text", TextOf(o->blockCountText)},
+                      // The count text is scaled uniformly; x stands for all three.
+                      {"scale", o->blockCountText ? json(o->blockCountText->transform()->localScale().x) : json(nullptr)},
                       {"tick", On(o->tickSprite)}});
     }
     out["ui"] = {{"levelTexts", labels},

@@ -237,7 +237,11 @@ int Runtime::Run(const Options& options) {
   int status = 1;
   try {
     status = Prepare(options_, script);
+    // A store that cannot be opened or written stops the run before any play, so no win
+    // is played and then lost at its write.
+    if (status == 0) engine::Store::Open();
   } catch (const std::exception& e) {
+    status = 1;
     std::cerr << "tapheap: error: " << e.what() << "\n";
   }
   if (status != 0) {

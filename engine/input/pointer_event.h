@@ -7,6 +7,10 @@ class GameObject;
 
 enum class PointerEventKind { Down, Drag, Up, Exit };
 
+// Real pointers have ids from 0 up (the mouse and the first touch are 0). A pointer that
+// code makes up, such as a keyboard stand-in for a second finger, takes this id instead.
+inline constexpr int kVirtualPointerId = -1;
+
 // What a UI handler is told about one pointer event. Positions are screen pixels,
 // origin bottom left.
 struct PointerEventData {

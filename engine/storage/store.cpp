@@ -81,19 +81,43 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Only a file that is not a (sound) database is moved aside. A file the store may not
+// open or write (permissions, a folder in its place, a read-only data directory) is
+// healthy as far as we know, and moving it aside would throw the player's progress away.
 bool MeansUnusable(int code) {
   int primary = code & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_CANTOPEN ||
-         primary == SQLITE_FORMAT || primary == SQLITE_SCHEMA;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+// SQLite's message, with the operating system's reason when it has one ("unable to open
+// database file" alone does not say why).
+std::string Describe(sqlite3* db, int code) {
+  std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  if (int os = db ? sqlite3_system_errno(db) : 0; os != 0) message += " (" + std::system_category().message(os) + ")";
+  return message;
 }
 
 void Exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    SqliteFailure f{sqlite3_extended_errcode(db), err ? err : sqlite3_errmsg(db)};
     sqlite3_free(err);
-    throw f;
+    throw SqliteFailure{sqlite3_extended_errcode(db), Describe(db, sqlite3_extended_errcode(db))};
   }
+}
+
+// A store that opens but cannot take a write (a read-only file, or a folder where the
+// rollback journal cannot be made) would fail only at the first saved win; find out now.
+// The change is rolled back: the file is left as it was.
+void CheckWritable(sqlite3* db) {
+  try {
+    Exec(db, "BEGIN IMMEDIATE");
+    Exec(db, "CREATE TABLE write_check (x)");
+  } catch (SqliteFailure& f) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    f.message = "it cannot be written: " + f.message;
+    throw;
+  }
+  Exec(db, "ROLLBACK");
 }
 
 // Checks that the open database is our store, creating the table in an empty one.
@@ -174,7 +198,7 @@ sqlite3* OpenAt(const fs::path& path) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string message = Describe(db, rc);
     sqlite3_close_v2(db);
     if (MeansUnusable(rc)) throw Unusable{"it cannot be opened: " + message};
     throw SqliteFailure{rc, message};
@@ -185,6 +209,7 @@ sqlite3* OpenAt(const fs::path& path) {
     PrepareSchema(db);
     Exec(db, "PRAGMA journal_mode = DELETE");
     Exec(db, "PRAGMA synchronous = FULL");
+    CheckWritable(db);
   } catch (const SqliteFailure& f) {
     sqlite3_close_v2(db);
     if (MeansUnusable(f.code)) throw Unusable{f.message};
@@ -322,6 +347,10 @@ std::map<std::string, int> Store::All() {
     while (s.Step()) all.emplace(s.Text(0), s.Int(1));
     return all;
   });
+}
+
+void Store::Open() {
+  WithDb("open", [](sqlite3*) {});
 }
 
 void Store::Close() {

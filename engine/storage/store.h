@@ -18,8 +18,11 @@ class StoreError : public std::runtime_error {
 //
 // Opened on first use and reopened when the data directory changes. Every write is its
 // own transaction with synchronous=FULL, so it is on disk when the call returns. A file
-// that is not a usable store is moved aside (store.sqlite.broken-YYYYmmdd-HHMMSS) with a
-// warning and a fresh store is started in its place. Main thread use; calls are serialised.
+// that is not a usable store (not a database, a damaged one, or another program's) is
+// moved aside (store.sqlite.broken-YYYYmmdd-HHMMSS) with a warning and a fresh store is
+// started in its place. A store that cannot be opened or written (permissions, a folder
+// in its place, a read-only data directory) is left alone and raises StoreError, which
+// names the file and the reason. Main thread use; calls are serialised.
 class Store {
  public:
   static constexpr const char* kFileName = "store.sqlite";
@@ -34,6 +37,9 @@ class Store {
   static std::vector<std::string> Keys();  // sorted by byte value
   static std::map<std::string, int> All();
 
+  // Opens the store now and checks that it takes writes (otherwise the first use does);
+  // raises StoreError when it cannot.
+  static void Open();
   // Closes the file; the next call opens it again.
   static void Close();
   // The file the store uses for the current data directory.

@@ -49,7 +49,9 @@ void Block::InitializeFeature() {
 }
 
 void Block::GoToInventory(bool isGumBlock) {
-  if (isInInventory) return;
+  // A matched block is never used again: during its vanish it is still on and under the
+  // pointer, and taken back it would keep a slot after it switches off.
+  if (isInInventory || isMatched) return;
   if (InventoryManager::Instance()->isControlInProgress) return;
   GameManager* game = GameManager::Instance();
   if (game->isGumInProgress && !isGumBlock) return;

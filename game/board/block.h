@@ -35,8 +35,8 @@ class Block : public engine::ComponentOf<Block> {
   void Initialize(Grid* targetGrid, const LevelBlockData& data);
   void CreateFeature();
   void InitializeFeature();
-  // Asks the block to leave for the tray; refused while it is in the tray, while the tray
-  // resolves, and (unless pulled by gum) while a gum pull runs.
+  // Asks the block to leave for the tray; refused while it is in the tray, once it has been
+  // matched, while the tray resolves, and (unless pulled by gum) while a gum pull runs.
   void GoToInventory(bool isGumBlock);
   // Back from the tray to the home cell.
   void GoToGrid();

@@ -46,8 +46,9 @@ void InputManager::StopInput() {
 }
 
 void InputManager::OnFrame() {
+  // Not id 0: that is the mouse, so the held mouse and this pointer must be two entries.
   engine::PointerEventData synthetic;
-  synthetic.pointerId = 0;
+  synthetic.pointerId = engine::kVirtualPointerId;
   synthetic.position = engine::Vec2(engine::Input::mousePosition());
   synthetic.delta = engine::Vec2(0);
   if (engine::Input::GetKeyDown(engine::Key::LeftControl)) Down(synthetic);

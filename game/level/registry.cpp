@@ -1,21 +1,46 @@
 #include "game/level/registry.h"
 
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "engine/services/log.h"
 #include "engine/storage/store.h"
 
 namespace {
 
 int32_t ReadInt(const char* key) { return engine::Store::GetInt(key, 0); }
 void WriteInt(const char* key, int32_t value) { engine::Store::SetInt(key, value); }
+// A stored negative count is read as 0; the warning is given once per key and value, as
+// the registry is read many times a scene.
+int32_t ReadCount(const char* key) {
+  const int32_t value = ReadInt(key);
+  if (value >= 0) return value;
+  static std::map<std::string, int32_t> warned;
+  auto [it, fresh] = warned.try_emplace(key, value);
+  if (fresh || it->second != value) {
+    it->second = value;
+    engine::Log::Warning(std::string("Registry: stored ") + key + " is " + std::to_string(value) +
+                         ", below 0; reading it as 0");
+  }
+  return 0;
+}
 bool ReadBool(const char* key) { return engine::Store::GetInt(key, 0) > 0; }
 void WriteBool(const char* key, bool value) { engine::Store::SetInt(key, value ? 1 : 0); }
 
 }  // namespace
 
-int32_t Registry::LevelIndex() { return ReadInt(levelKey); }
+int32_t Registry::SaturatedSum(int32_t a, int32_t b) {
+  const int64_t sum = int64_t{a} + b;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+int32_t Registry::LevelIndex() { return std::min(ReadCount(levelKey), kMaxLevelIndex); }
 void Registry::SetLevelIndex(int32_t value) { WriteInt(levelKey, value); }
 int32_t Registry::HardLevelIndex() { return ReadInt(hardLevelKey); }
 void Registry::SetHardLevelIndex(int32_t value) { WriteInt(hardLevelKey, value); }
-int32_t Registry::MoneyCount() { return ReadInt(moneyCountKey); }
+int32_t Registry::MoneyCount() { return ReadCount(moneyCountKey); }
 void Registry::SetMoneyCount(int32_t value) { WriteInt(moneyCountKey, value); }
 
 bool Registry::TutorialShown() { return ReadBool(tutorialShownKey); }

@@ -2,7 +2,11 @@
 // The player's persisted progress. Every getter reads the key-value store and every
 // setter writes it, so a value written is seen by the next read anywhere.
 // Booleans are stored as 1 or 0 and read as true when the stored value is above 0.
+// Stored numbers never wrap: the level index and the money read a stored negative value
+// as 0 (with a warning), sums with them saturate at INT32_MAX, and the level index reads
+// at most INT32_MAX - 1, so its increment and the level number (index + 1) always fit.
 #include <cstdint>
+#include <limits>
 
 class Registry {
  public:
@@ -17,12 +21,18 @@ class Registry {
   static constexpr const char* isHardLevelKey = "IsHardLevelKey";
   static constexpr const char* isHardLevelAsked = "IsHardLevelAskedKey";
 
-  // Zero-based index of the level to play (levels won and skipped).
+  static constexpr int32_t kMaxLevelIndex = std::numeric_limits<int32_t>::max() - 1;
+
+  // a + b, held at the int32 limits instead of wrapping.
+  static int32_t SaturatedSum(int32_t a, int32_t b);
+
+  // Zero-based index of the level to play (levels won and skipped), 0 to kMaxLevelIndex.
   static int32_t LevelIndex();
   static void SetLevelIndex(int32_t value);
   // Reserved for a hard-level mode.
   static int32_t HardLevelIndex();
   static void SetHardLevelIndex(int32_t value);
+  // 0 or more.
   static int32_t MoneyCount();
   static void SetMoneyCount(int32_t value);
 

@@ -88,8 +88,13 @@ void UIManager::UpdateObjectiveText() {
     engine::Text* countText = row->blockCountText.get();
     if (countText) countText->text = std::to_string(objective.count);
     if (countText && row->lastCount != objective.count) {
-      countText->transform()->setLocalScale(engine::Vec3(1));
-      tw::Scale(countText->transform(), engine::Vec3(kPunchScale), kPunchTime).SetLoops(2, tw::LoopType::Yoyo);
+      // The punch runs from a fixed 1, not from the scale it finds at its first update: a
+      // match of three starts three punches in one frame, and a punch that starts from
+      // where a running one has taken the text would return there and leave it enlarged.
+      engine::Transform* t = countText->transform();
+      t->setLocalScale(engine::Vec3(1));
+      tw::ValueFloat(1.f, kPunchScale, kPunchTime, [t](float s) { t->setLocalScale(engine::Vec3(s)); }, t)
+          .SetLoops(2, tw::LoopType::Yoyo);
     }
     row->lastCount = objective.count;
     if (objective.count <= 0 && !row->isFinished) {
@@ -151,7 +156,7 @@ engine::Routine UIManager::LevelSuccessPhase() {
   engine::Ref<engine::Transform> pulse(coinImageTransform ? coinImageTransform->parent() : nullptr);
   if (pulse) tw::Scale(pulse.get(), engine::Vec3(kPulseScale), kPulseTime);
 
-  const int32_t target = Registry::MoneyCount() + GameManager::Instance()->income;
+  const int32_t target = Registry::SaturatedSum(Registry::MoneyCount(), GameManager::Instance()->income);
   engine::Ref<engine::Text> counter = totalCoinText;
   tw::ValueInt([] { return Registry::MoneyCount(); }, target, kCountUpTime,
                [counter](int value) {
@@ -178,7 +183,7 @@ engine::Routine UIManager::LevelSuccessPhase() {
   if (pulse) tw::Scale(pulse.get(), engine::Vec3(1), kPulseTime);
   co_await engine::Wait{kPulseTime};
 
-  Registry::SetMoneyCount(Registry::MoneyCount() + GameManager::Instance()->income);
+  Registry::SetMoneyCount(Registry::SaturatedSum(Registry::MoneyCount(), GameManager::Instance()->income));
   GameManager::Instance()->ReloadScene();
 }
 

@@ -37,7 +37,9 @@ class BinaryTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   Result Run(const std::vector<std::string>& args) {
-    std::string cmd = Quote(TAPHEAP_BINARY);
+    std::string cmd;
+    for (auto& word : launcher) cmd += Quote(word) + " ";
+    cmd += Quote(TAPHEAP_BINARY);
     for (auto& a : args) cmd += " " + Quote(a);
     cmd += " >" + Quote((dir / "out.txt").string()) + " 2>" + Quote((dir / "err.txt").string()) + " </dev/null";
     int raw = std::system(cmd.c_str());
@@ -49,6 +51,8 @@ class BinaryTest : public ::testing::Test {
   }
   std::string P(const std::string& name) const { return (dir / name).string(); }
   fs::path dir;
+  // Words put before the binary's path, such as a command that runs it as another user.
+  std::vector<std::string> launcher;
 };
 
 }  // namespace tapheap_test

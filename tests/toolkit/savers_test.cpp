@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -179,6 +182,58 @@ TEST(ToolkitBinarySaver, SmallerSaveReplacesTheWholeFile) {
   // A file with bytes after its message end still reads.
   core_test::WriteBytes(file, Trevalin::nrbf::Write(small) + core_test::ReadBytes(file) + "tail");
   EXPECT_EQ(saver.Load().level, 3);
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TYPED_TEST(ToolkitSaver, SaveAndLoadRemoveTheTemporaryFilesOfEndedSaves) {
+  const std::string own = std::string(".") + TypeParam::kFile + ".tmp.";
+  const std::string other = std::string(".") + (std::string(TypeParam::kFile) == "data.bin" ? "data.json" : "data.bin") + ".tmp.";
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string self = std::to_string(::getpid());
+  const std::string parent = std::to_string(::getppid());
+  struct Planted {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Planted> planted = {
+      {own + ended + ".0", true},        // killed mid-save
+      {own + ended + ".41", true},       //
+      {own + self + ".999999", true},    // this process's, not open any more
+      {own + parent + ".0", false},      // a save still running in another process
+      {other + ended + ".0", false},     // the other saver's file
+      {own + ended + ".x", false},       // not the pattern
+      {own + "0.0", false},              // no process has id 0
+      {own + "-1.0", false},             //
+      {std::string(TypeParam::kFile) + ".tmp." + ended + ".0", false},
+      {"notes.txt", false},
+  };
+  for (const char* operation : {"save", "load"}) {
+    SCOPED_TRACE(operation);
+    for (const Planted& p : planted) core_test::WriteBytes(this->dataDir.path() / p.name, "partial");
+    {
+      // A save of this process that is under way keeps its file.
+      Trevalin::AtomicFile running(this->File().string());
+      if (std::string(operation) == "save")
+        this->saver.Save(core_test::SampleProfile());
+      else
+        this->saver.Load();
+      std::size_t kept = 0;
+      for (const auto& e : fs::directory_iterator(this->dataDir.path()))
+        kept += e.path().filename().string().starts_with(own + self + ".") &&
+                e.path().filename().string() != own + self + ".999999";
+      EXPECT_EQ(kept, 1u) << "the running save's temporary file";
+    }
+    for (const Planted& p : planted)
+      EXPECT_EQ(fs::exists(this->dataDir.path() / p.name), !p.removed) << p.name;
+    EXPECT_TRUE(this->saver.Load().SameFields(core_test::SampleProfile()));  // the stored object is untouched
+  }
 }
 
 }  // namespace

@@ -6,7 +6,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace Trevalin {
@@ -14,16 +21,57 @@ namespace {
 
 [[noreturn]] void Raise(int error, const std::string& what) { throw std::system_error(error, std::generic_category(), what); }
 
+// The one statement of the temporary files' names: "." + target name + ".tmp.", then the
+// writing process's id, ".", and a counter.
+std::string TempPrefixFor(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp."; }
+
 std::string TempPathFor(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path p(path);
-  std::string name = ".";
-  name += p.filename().string();
-  name += ".tmp.";
+  std::string name = TempPrefixFor(p);
   name += std::to_string(::getpid());
   name += ".";
   name += std::to_string(counter.fetch_add(1));
   return (p.parent_path() / name).string();
+}
+
+// The process id in a temporary file's name, when the name has the form above.
+std::optional<pid_t> WriterOf(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  long long pid = 0;
+  auto [end, ec] = std::from_chars(name.data(), name.data() + dot, pid);
+  if (ec != std::errc() || end != name.data() + dot || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+    return std::nullopt;
+  for (char c : name.substr(dot + 1))
+    if (c < '0' || c > '9') return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Temporary files this process has open, so that cleaning never takes one from under a save.
+struct OpenTemporaries {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+OpenTemporaries& Open() {
+  static OpenTemporaries open;
+  return open;
+}
+void Track(const std::string& temp) {
+  std::lock_guard lock(Open().mutex);
+  Open().paths.insert(temp);
+}
+void Untrack(const std::string& temp) {
+  std::lock_guard lock(Open().mutex);
+  Open().paths.erase(temp);
+}
+bool IsOpenHere(const std::string& temp) {
+  std::lock_guard lock(Open().mutex);
+  return Open().paths.count(temp) > 0;
 }
 
 }  // namespace
@@ -36,12 +84,31 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), temp_(TempPat
   }
   fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) Raise(errno, "cannot create " + temp_);
+  Track(temp_);
 }
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) {
     ::close(fd_);
     ::unlink(temp_.c_str());
+  }
+  Untrack(temp_);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  const std::string prefix = TempPrefixFor(target);
+  const pid_t self = ::getpid();
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto writer = WriterOf(name, prefix);
+    if (!writer) continue;
+    const std::string temp = (folder / name).string();
+    const bool stale = *writer == self ? !IsOpenHere((target.parent_path() / name).string()) : ProcessGone(*writer);
+    if (stale && it->is_regular_file(ec)) ::unlink(temp.c_str());
   }
 }
 

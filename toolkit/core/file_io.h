@@ -7,7 +7,8 @@ namespace Trevalin {
 // A file replaced as a whole: bytes go to a temporary file beside it, which Commit flushes
 // to disk and renames over the target, so a crash leaves either the old file or the new one.
 // Dropped without Commit, the temporary file is removed and the target stays as it was.
-// Failures throw std::system_error naming the file.
+// A process killed mid-save leaves its temporary file behind; RemoveStaleTemporaries
+// clears those. Failures throw std::system_error naming the file.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);  // creates the folder if needed and opens the temporary file
@@ -23,6 +24,12 @@ class AtomicFile {
   std::string temp_;
   int fd_ = -1;
 };
+
+// Removes the temporary files of `path` ("." + its name + ".tmp.<pid>.<n>", beside it)
+// that no save in progress owns: those of a process that has ended, and this process's
+// own that are no longer open. Other files are never touched. Best effort: a file that
+// cannot be removed stays, and nothing is raised.
+void RemoveStaleTemporaries(const std::string& path);
 
 // A file opened for reading. Opening fails on a missing file or a folder.
 class InputFile {

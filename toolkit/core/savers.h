@@ -67,7 +67,8 @@ decltype(auto) LogFailure(std::string_view what, F&& f) {
 }  // namespace detail
 
 // A saver of one file: "Assets/<name>" inside the editor, else in the data directory
-// (read when the saver is made).
+// (read when the saver is made). Every save and load first clears the temporary files
+// that saves killed midway left beside the file.
 template <DataObject T>
 class FileSaver : public ISaver<T> {
  public:
@@ -75,6 +76,13 @@ class FileSaver : public ISaver<T> {
   const std::string& BuildSavePath() const override { return buildSavePath; }
 
  protected:
+  // The path of this call, with the stale temporary files beside it removed.
+  std::string PathWithoutLeftovers() const {
+    std::string path = this->GetPath();
+    RemoveStaleTemporaries(path);
+    return path;
+  }
+
   explicit FileSaver(const std::string& fileName)
       : editorSavePath("Assets/" + fileName), buildSavePath(engine::Paths::DataDir().string() + "/" + fileName) {}
 
@@ -92,7 +100,7 @@ class BinarySaver final : public FileSaver<T> {
   BinarySaver() : FileSaver<T>("data.bin") {}
 
   void Save(const T& data) override {
-    AtomicFile file(this->GetPath());  // opening failures are raised without a log line
+    AtomicFile file(this->PathWithoutLeftovers());  // opening failures are raised without a log line
     detail::LogFailure("Serialization failed due to: ", [&] {
       file.Write(nrbf::Write(data));
       file.Commit();
@@ -100,7 +108,7 @@ class BinarySaver final : public FileSaver<T> {
   }
 
   T Load() override {
-    const std::string path = this->GetPath();
+    const std::string path = this->PathWithoutLeftovers();
     if (!std::filesystem::exists(path)) return this->CreateAndSave();
     InputFile file(path);  // opening failures are raised without a log line
     return detail::LogFailure("Deserialization failed due to: ", [&] {
@@ -121,14 +129,14 @@ class JsonSaver final : public FileSaver<T> {
   void Save(const T& data) override {
     const std::string text = detail::LogFailure("Serialization failed due to: ", [&] { return json::Write(data); });
     detail::LogFailure("File save failed due to: ", [&] {
-      AtomicFile file(this->GetPath());
+      AtomicFile file(this->PathWithoutLeftovers());
       file.Write(text);
       file.Commit();
     });
   }
 
   T Load() override {
-    const std::string path = this->GetPath();
+    const std::string path = this->PathWithoutLeftovers();
     if (!std::filesystem::exists(path)) return this->CreateAndSave();
     const std::string text =
         detail::LogFailure("Couldn't read data from " + path + " due to: ", [&] { return InputFile(path).ReadAll(); });

@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -146,7 +147,6 @@ const BrokenCase kBrokenCases[] = {
      [](const fs::path& f) { WriteFile(f, std::string("SQLite format 3\0", 16) + std::string(4000, 'x')); }},
     {"other_tables", [](const fs::path& f) { MakeDatabase(f, "CREATE TABLE users (name TEXT); INSERT INTO users VALUES ('a');"); }},
     {"wrong_columns", [](const fs::path& f) { MakeDatabase(f, "CREATE TABLE entries (key TEXT, amount REAL);"); }},
-    {"directory", [](const fs::path& f) { fs::create_directory(f); WriteFile(f / "inside.txt", "x"); }},
 };
 
 class BrokenStoreTest : public StoreTest, public ::testing::WithParamInterface<BrokenCase> {};
@@ -203,6 +203,85 @@ TEST_F(StoreTest, MovingAsideNeverOverwritesAnEarlierBrokenFile) {
   bool found = false;
   for (auto& p : broken) found = found || ReadFile(p) == "garbage";
   EXPECT_TRUE(found);
+}
+
+// Files the store may not open or write are left where they are: they may hold the
+// player's progress, and only the player can put the cause right.
+struct UnopenableCase {
+  const char* name;
+  bool needsUnprivileged;  // permissions do not stop root
+  void (*make)(const fs::path& dir, const fs::path& file);
+  const char* reason;
+};
+
+const UnopenableCase kUnopenableCases[] = {
+    {"folder_in_place", false,
+     [](const fs::path&, const fs::path& f) {
+       fs::create_directory(f);
+       WriteFile(f / "inside.txt", "x");
+     },
+     "directory"},
+    {"unreadable_file", true, [](const fs::path&, const fs::path& f) { fs::permissions(f, fs::perms::none); },
+     "unable to open"},
+    {"read_only_file", true,
+     [](const fs::path&, const fs::path& f) { fs::permissions(f, fs::perms::owner_read); }, "cannot be written"},
+    {"read_only_folder", true,
+     [](const fs::path& d, const fs::path&) {
+       fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+     },
+     "cannot be written"},
+};
+
+class UnopenableStoreTest : public StoreTest, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(UnopenableStoreTest, IsAnErrorNamingTheFileAndTheFileStays) {
+  const UnopenableCase& c = GetParam();
+  if (c.needsUnprivileged && geteuid() == 0) GTEST_SKIP() << "permissions do not stop root (the binary test drops them)";
+  const bool folder = std::string(c.name) == "folder_in_place";
+  if (!folder) {
+    Store::SetInt("LevelKey", 5);
+    Store::Close();
+  }
+  c.make(dir, file());
+  engine::LogCapture log;
+  try {
+    Store::Open();
+    ADD_FAILURE() << "opened";
+  } catch (const engine::StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find(file().string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Store::GetInt("LevelKey"), engine::StoreError);
+  EXPECT_TRUE(BrokenFiles(dir).empty());
+  EXPECT_TRUE(log.Lines().empty());
+  fs::permissions(dir, fs::perms::owner_all);
+  if (folder) {
+    EXPECT_TRUE(fs::exists(file() / "inside.txt"));
+  } else {
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Store::GetInt("LevelKey"), 5);  // nothing was lost
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnopenableStoreTest, ::testing::ValuesIn(kUnopenableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, OpenCreatesAFreshStoreAndLeavesNoTraceOfItsWriteCheck) {
+  Store::Open();
+  EXPECT_TRUE(fs::exists(file()));
+  Store::SetInt("LevelKey", 1);
+  Store::Close();
+  Store::Open();
+  EXPECT_EQ(Store::Keys(), std::vector<std::string>{"LevelKey"});
+  Store::Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+  int tables = 0;
+  sqlite3_exec(db, "SELECT name FROM sqlite_master WHERE type = 'table'",
+               [](void* n, int, char**, char**) { return ++*static_cast<int*>(n), 0; }, &tables, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(tables, 1);
+  EXPECT_FALSE(fs::exists(file().string() + "-journal"));
 }
 
 }  // namespace

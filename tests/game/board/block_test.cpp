@@ -33,15 +33,19 @@ TEST_F(BlockTest, RefusedDeparturesGiveNoPulseAndNoSound) {
   struct Case {
     const char* name;
     bool inTray, controlRunning, gumRunning, gumBlock;
-    bool leaves;
+    bool matched = false;
+    bool leaves = false;
   };
   const Case cases[] = {
-      {"plain tap", false, false, false, false, true},
-      {"already in the tray", true, false, false, false, false},
-      {"tray resolving", false, true, false, false, false},
-      {"gum pull running", false, false, true, false, false},
-      {"pulled by gum during its pull", false, false, true, true, true},
-      {"pulled by gum while the tray resolves", false, true, true, true, false},
+      {"plain tap", false, false, false, false, false, true},
+      {"already in the tray", true, false, false, false},
+      {"tray resolving", false, true, false, false},
+      {"gum pull running", false, false, true, false},
+      {"pulled by gum during its pull", false, false, true, true, false, true},
+      {"pulled by gum while the tray resolves", false, true, true, true},
+      // Matched and vanishing: out of the tray again, but never used again.
+      {"matched", false, false, false, false, true},
+      {"matched and pulled by gum", false, false, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,6 +55,7 @@ TEST_F(BlockTest, RefusedDeparturesGiveNoPulseAndNoSound) {
     Block* block = BlockAt({0, 0, 0});
     Grid* cell = block->occupiedGrid.get();
     block->isInInventory = c.inTray;
+    block->isMatched = c.matched;
     tray()->isControlInProgress = c.controlRunning;
     game()->isGumInProgress = c.gumRunning;
     block->GoToInventory(c.gumBlock);

@@ -28,7 +28,8 @@ TEST_F(GameManagerTest, TemplateIsChosenByStoredIndexModuloCountAndReportedOneBa
   struct Case {
     int stored, templateWidth, reported;
   };
-  const Case cases[] = {{0, 1, 1}, {7, 3, 8}, {10, 1, 11}, {-3, 3, -2}};
+  // A stored negative index reads as 0: the first template, reported as level 1.
+  const Case cases[] = {{0, 1, 1}, {7, 3, 8}, {10, 1, 11}, {-3, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     analytics.clear();

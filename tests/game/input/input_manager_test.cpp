@@ -181,6 +181,34 @@ TEST_F(InputManagerTest, LeftControlAddsASecondPointerAtTheMouse) {
   EXPECT_FLOAT_EQ(input()->touchDistance, glm::distance(empty, Vec2(200, 700)));
 }
 
+TEST_F(InputManagerTest, LeftControlWhileTheMouseIsHeldStartsAPinch) {
+  const Vec2 mouse{200, 700};
+  Press(mouse, 0);  // the mouse is pointer 0, and it moves the mouse position
+  Frame();
+  ASSERT_EQ(input()->state, "OneDown");
+  engine::Input::QueueKey(engine::Key::LeftControl, true);
+  Frame();
+  EXPECT_EQ(input()->state, "TwoDown");
+  ASSERT_EQ(input()->pointerDatas.size(), 2u);
+  EXPECT_EQ(input()->pointerDatas[0].pointerID, 0);
+  EXPECT_NE(input()->pointerDatas[1].pointerID, 0);
+  // Moving the mouse away from the fixed second pointer pinches.
+  Move(mouse + Vec2(0, 100), 0);
+  Frame();
+  EXPECT_FLOAT_EQ(input()->pointerDatas[0].pointerPosition.y, 800);
+  EXPECT_FLOAT_EQ(input()->pointerDatas[1].pointerPosition.y, 700);
+  // Releasing Control leaves the mouse as the one finger; releasing it taps nothing.
+  engine::Input::QueueKey(engine::Key::LeftControl, false);
+  Frame();
+  EXPECT_EQ(input()->state, "OneDown");
+  ASSERT_EQ(input()->pointerDatas.size(), 1u);
+  EXPECT_EQ(input()->pointerDatas[0].pointerID, 0);
+  Release(mouse + Vec2(0, 100), 0);
+  Frame();
+  EXPECT_EQ(input()->state, "Idle");
+  EXPECT_TRUE(input()->pointerDatas.empty());
+}
+
 TEST_F(InputManagerTest, StartAndStopInputPairUpOnThePanel) {
   auto* panel = Trevalin::InputPanel::Instance();
   EXPECT_EQ(panel->OnPointerDownFullInfo.ListenerCount(), 1);

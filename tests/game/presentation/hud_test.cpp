@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/presentation/ui_manager.h"
 #include "tests/game/game_fixture.h"
 
@@ -56,6 +58,39 @@ TEST_F(HudTest, ChangedCountPunchesOnlyItsOwnRow) {
   game()->Match(heart);
   EXPECT_EQ(Row(0)->blockCountText->text, "6");
   EXPECT_EQ(Row(0)->lastCount, 6);
+}
+
+TEST_F(HudTest, OverlappingPunchesSettleBackAtScaleOne) {
+  struct Case {
+    const char* name;
+    int matchesPerFrame;
+    int frames;  // frames between the bursts of matches
+    int bursts;
+  };
+  const Case cases[] = {
+      {"a match of three in one frame", 3, 0, 1},
+      {"punches restarted while running", 1, 4, 5},
+      {"two matches of three 0.1 s apart", 3, 6, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadObjectives({{BlockType::Heart, 9}});
+    Block* heart = BlockAt({0, 0, 0});
+    float peak = 0;
+    for (int b = 0; b < c.bursts; ++b) {
+      for (int m = 0; m < c.matchesPerFrame; ++m) game()->Match(heart);
+      for (int f = 0; f < c.frames; ++f) {
+        Step();
+        peak = std::max(peak, CountScale(0));
+      }
+    }
+    for (int f = 0; f < 30; ++f) {  // 0.5 s
+      Step();
+      peak = std::max(peak, CountScale(0));
+    }
+    EXPECT_LE(peak, 1.5f + 1e-4f);
+    EXPECT_FLOAT_EQ(CountScale(0), 1);
+  }
 }
 
 TEST_F(HudTest, ReachingZeroShrinksTheNumberAndPopsTheTickOnce) {
@@ -251,6 +286,21 @@ TEST_F(RewardPhaseTest, StartAfterThePhaseRanIsIgnoredToo) {
   EXPECT_EQ(Registry::MoneyCount(), 4);
   StepFor(1);
   EXPECT_EQ(Registry::MoneyCount(), 4);
+}
+
+TEST_F(RewardPhaseTest, MoneyAtTheTopStaysThereInsteadOfWrapping) {
+  constexpr int kMax = std::numeric_limits<int32_t>::max();
+  LoadWith(2, kMax - 1, 12);
+  engine::Ref<engine::Text> counter = ui()->totalCoinText;
+  ui()->StartLevelSuccessPhase();
+  for (int f = 0; f < 30; ++f) {
+    Step();
+    if (counter) {
+      EXPECT_GE(std::stoll(counter->text), kMax - 1);
+    }
+  }
+  EXPECT_TRUE(Reloaded());
+  EXPECT_EQ(Registry::MoneyCount(), kMax);
 }
 
 }  // namespace

@@ -269,4 +269,26 @@ TEST_F(TrayTest, KeyBDuringThePendingMatchLeavesNothingToMatch) {
   EXPECT_EQ(Tray(), "B");
 }
 
+TEST_F(TrayTest, TapOnAVanishingBlockDoesNothingAndNoSwitchedOffBlockHoldsASlot) {
+  LoadRow("AAAD");
+  std::vector<Block*> hearts{Nth(0), Nth(1), Nth(2)};
+  for (Block* heart : hearts) {
+    Tap(heart);
+    StepFor(0.1f);
+  }
+  StepFor(0.3f);  // the match has started: the hearts are vanishing in their slots
+  for (Block* heart : hearts) ASSERT_TRUE(heart->isMatched && heart->gameObject()->activeSelf());
+  const int pulses = engine::Haptics::Count(engine::HapticPulse::Light);
+  const int taps = SoundCount(SoundType::Tap);
+  Tap(hearts[0]);
+  EXPECT_EQ(engine::Haptics::Count(engine::HapticPulse::Light), pulses);
+  EXPECT_EQ(SoundCount(SoundType::Tap), taps);
+  EXPECT_EQ(Tray(), "");
+  StepFor(0.6f);
+  for (const auto& slot : tray()->slots)
+    EXPECT_FALSE(slot->IsOccupied() && !slot->occupiedBlock->gameObject()->activeSelf());
+  Tap(Nth(3));
+  EXPECT_EQ(Tray(), "D");  // every slot is still there for play
+}
+
 }  // namespace
