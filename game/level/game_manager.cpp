@@ -97,6 +97,8 @@ void GameManager::Match(Block* block) {
 }
 
 void GameManager::ControlWinLose() {
+  // Blocks of a gum pull may still land after the level has ended; it ends once.
+  if (isLevelOver) return;
   InventoryManager* tray = InventoryManager::Instance();
   const LevelOutcome outcome = WinLoseTest(levelObjectives, tray->slotCount, [tray](int32_t i) {
     // A slotCount beyond the slot list is a scene fault: the missing slots count as free.
@@ -115,6 +117,7 @@ void GameManager::ControlWinLose() {
 }
 
 void GameManager::LevelSuccess() {
+  isLevelOver = true;
   engine::Haptics::Success();
   Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
   SoundManager::Instance()->PlaySound(SoundType::LevelCompleted);
@@ -125,6 +128,7 @@ void GameManager::LevelSuccess() {
 }
 
 void GameManager::LevelFail() {
+  isLevelOver = true;
   Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
   SoundManager::Instance()->PlaySound(SoundType::LevelFail);
   engine::Haptics::Failure();

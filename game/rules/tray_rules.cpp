@@ -14,6 +14,7 @@ TrayMatch CountTrayMatches(std::span<const BlockType> tray, int32_t slotCount) {
 ArrivalPlan PlanArrival(int32_t occupied, int32_t capacity, int32_t addingCount) {
   ArrivalPlan plan;
   plan.place = occupied < capacity;
-  plan.resolve = plan.place && addingCount == 0;
+  const int32_t after = plan.place ? occupied + 1 : occupied;
+  plan.resolve = (plan.place && addingCount == 0) || after >= capacity;
   return plan;
 }

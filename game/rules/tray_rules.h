@@ -10,8 +10,12 @@
 //   the threes of the first group, and goes on into the next group only when the
 //   first group's size is a multiple of three.
 // - An arrival first lowers the expected-arrival count by one. It is placed unless
-//   every slot is occupied. A placed arrival that has just brought the count to
-//   exactly 0 makes the tray resolve (match pass, then the win and loss test).
+//   every slot is occupied. The tray resolves (match pass, then the win and loss
+//   test) after a placed arrival that has just brought the count to exactly 0, and
+//   also whenever the tray is full after the arrival, placed or not: a gum group
+//   announces fewer arrivals than it sends, and a full tray left without a
+//   resolution would leave the level with no outcome. A full tray with a run of
+//   three at its front is matched; without one it loses.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
