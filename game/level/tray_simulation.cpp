@@ -88,6 +88,7 @@ BoardSimulation::BoardSimulation(std::vector<BoardBlock> blocks, engine::IVec3 g
   layout->gumOf.assign(blocks_.size(), -1);
   std::vector<engine::IVec3> gumCells;
   for (size_t i = 0; i < blocks_.size(); ++i) {
+    if (blocks_[i].heldBy == FeatureType::Gum) blocks_[i].carriesGum = true;  // a gum that holds is a gum
     layout->owner.emplace(blocks_[i].cell, i);
     if (!blocks_[i].carriesGum) continue;
     layout->gumOf[i] = static_cast<int64_t>(layout->gums.size());
