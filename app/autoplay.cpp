@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "engine/input/input.h"
 #include "engine/physics/box_collider.h"
@@ -12,7 +14,9 @@
 #include "engine/time/time.h"
 #include "engine/ui/ui_controls.h"
 #include "game/board/block.h"
+#include "game/board/grid.h"
 #include "game/level/game_manager.h"
+#include "game/level/tray_simulation.h"
 #include "game/level/registry.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
@@ -50,49 +54,49 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
   auto* gm = engine::FindFirst<GameManager>();
   auto* inv = engine::FindFirst<InventoryManager>();
   engine::Camera* cam = engine::Camera::main();
-  if (!gm || !inv || !cam) return std::nullopt;
+  if (!gm || !inv || !cam || !gm->currentLevel) return std::nullopt;
 
-  std::map<BlockType, int> inTray;
-  int free = 0;
-  for (auto& slot : inv->slots) {
-    if (slot && slot->IsOccupied())
-      ++inTray[slot->occupiedBlock->blockType];
-    else
-      ++free;
-  }
-  std::map<BlockType, int> needed;
-  for (const LevelObjective& o : gm->levelObjectives)
-    if (o.count > 0) needed[o.blockType] += o.count;
-
-  std::map<BlockType, std::vector<std::pair<Block*, engine::Vec2>>> visible;
+  // The heap and the tray as the rules see them, in the scene's search order.
+  std::map<std::tuple<int, int, int>, FeatureType> authored;
+  for (const LevelData& d : gm->currentLevel->levelDataList)
+    authored[{d.gridIndex.x, d.gridIndex.y, d.gridIndex.z}] = d.levelBlockData.featureType;
+  std::vector<BoardBlock> blocks;
+  std::vector<Block*> sceneBlocks;
   for (auto& ref : gm->allBlocks) {
     Block* b = ref.get();
-    if (!b || b->isInInventory || b->isMatched || !b->gameObject()->activeInHierarchy()) continue;
-    if (auto p = VisiblePoint(b, cam)) visible[b->blockType].push_back({b, *p});
-  }
-  if (visible.empty()) return std::nullopt;
-
-  // Finish a group already in the tray first, then start the one that is most wanted and
-  // most visible while there is room for all three.
-  std::optional<Choice> best;
-  int bestScore = -1;
-  for (auto& [type, blocks] : visible) {
-    int have = inTray.count(type) ? inTray[type] : 0;
-    int score;
-    if (have == 2)
-      score = 1000;
-    else if (have == 1 && free >= 2)
-      score = 800 + static_cast<int>(blocks.size());
-    else if (free >= 3 && static_cast<int>(blocks.size()) + have >= 3)
-      score = (needed.count(type) ? 500 : 200) + static_cast<int>(blocks.size());
-    else
-      score = (needed.count(type) ? 50 : 10) + static_cast<int>(blocks.size()) - (have == 0 && free < 3 ? 40 : 0);
-    if (score > bestScore) {
-      bestScore = score;
-      best = Choice{blocks.front().first, blocks.front().second};
+    BoardBlock& state = blocks.emplace_back();
+    sceneBlocks.push_back(b);
+    if (!b || !b->occupiedGrid) {
+      state.onBoard = false;
+      continue;
     }
+    state.symbol = b->blockType;
+    state.cell = b->occupiedGrid->gridIndex;
+    // A feature without its component does not hold the block.
+    const bool hasFeature = static_cast<bool>(b->feature);
+    state.heldBy = hasFeature ? b->featureType : FeatureType::None;
+    const auto it = authored.find({state.cell.x, state.cell.y, state.cell.z});
+    state.carriesGum = hasFeature && it != authored.end() && it->second == FeatureType::Gum;
+    state.gumFinished = state.carriesGum && b->featureType == FeatureType::None;
+    state.onBoard = !b->isInInventory && !b->isMatched && b->gameObject()->activeInHierarchy() &&
+                    b->occupiedGrid->occupiedBlock.get() == b;
   }
-  return best;
+  std::vector<BlockType> tray;
+  for (auto& slot : inv->slots)
+    if (slot && slot->IsOccupied()) tray.push_back(slot->occupiedBlock->blockType);
+  const BoardSimulation board(std::move(blocks), gm->currentLevel->gridLength,
+                              TraySimulation(gm->levelObjectives, static_cast<int32_t>(inv->slots.size()), tray));
+
+  // Only blocks the camera shows can be tapped.
+  std::map<size_t, std::optional<engine::Vec2>> points;
+  const auto pointOf = [&](size_t i) -> std::optional<engine::Vec2>& {
+    auto it = points.find(i);
+    if (it == points.end()) it = points.emplace(i, VisiblePoint(sceneBlocks[i], cam)).first;
+    return it->second;
+  };
+  const std::optional<size_t> pick = ChooseTap(board, [&](size_t i) { return pointOf(i).has_value(); });
+  if (!pick) return std::nullopt;
+  return Choice{sceneBlocks[*pick], *pointOf(*pick)};
 }
 
 void Autoplayer::SceneLoaded() {

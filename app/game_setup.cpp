@@ -19,6 +19,7 @@
 #include "game/board/grid_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/registry.h"
+#include "game/rules/level_rules.h"
 
 namespace app {
 namespace {
@@ -115,8 +116,7 @@ void InstallGame(Runtime& runtime) {
     if (s->content.placed) {
       s->origin = {std::nullopt, s->content.placed->path.string()};
     } else if (!s->content.levels.empty()) {
-      const int count = static_cast<int>(s->content.levels.size());
-      const int index = ((Registry::LevelIndex() % count) + count) % count;  // as the game manager picks it
+      const int index = *TemplateIndex(Registry::LevelIndex(), static_cast<int32_t>(s->content.levels.size()));
       s->origin = {index, s->content.levels[index].path.string()};
     }
     BuildGameScene(scene, s->content);

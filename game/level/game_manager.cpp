@@ -18,6 +18,7 @@
 #include "game/presentation/analytics.h"
 #include "game/presentation/sound_manager.h"
 #include "game/presentation/ui_manager.h"
+#include "game/rules/level_rules.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
 
@@ -63,14 +64,12 @@ void GameManager::LoadLevel() {
   if (Level* present = engine::FindFirst<Level>()) {
     currentLevel = engine::Ref<Level>(present);
   } else {
-    const int count = static_cast<int>(levelList.size());
-    if (count == 0) {
+    const std::optional<int32_t> chosen = TemplateIndex(Registry::LevelIndex(), static_cast<int32_t>(levelList.size()));
+    if (!chosen) {
       engine::Log::Error("GameManager: no level in the scene and levelList is empty");
       return;
     }
-    // The stored index keeps growing; the templates repeat. A negative stored value
-    // (a damaged profile) still picks a template instead of indexing out of range.
-    const int index = ((Registry::LevelIndex() % count) + count) % count;
+    const int index = *chosen;
     const engine::Ref<Level>& level = levelList[index];
     if (!level) {
       engine::Log::Error("GameManager: levelList[" + std::to_string(index) + "] is empty");
@@ -92,39 +91,33 @@ void GameManager::LoadLevel() {
 }
 
 void GameManager::Match(Block* block) {
-  for (LevelObjective& objective : levelObjectives) {
-    if (objective.blockType != block->blockType) continue;
-    if (objective.count <= 0) return;  // already met: not counted
-    --objective.count;
-  }
+  if (!CountMatchedBlock(levelObjectives, block->blockType)) return;  // already met: not counted
   ++income;
   UIManager::Instance()->UpdateObjectiveText();
 }
 
 void GameManager::ControlWinLose() {
-  const bool objectivesMet =
-      std::all_of(levelObjectives.begin(), levelObjectives.end(), [](const LevelObjective& o) { return o.count <= 0; });
-  if (objectivesMet) {
+  // Blocks of a gum pull may still land after the level has ended; it ends once.
+  if (isLevelOver) return;
+  InventoryManager* tray = InventoryManager::Instance();
+  const LevelOutcome outcome = WinLoseTest(levelObjectives, tray->slotCount, [tray](int32_t i) {
+    // A slotCount beyond the slot list is a scene fault: the missing slots count as free.
+    if (i >= static_cast<int32_t>(tray->slots.size())) return false;
+    const auto& slot = tray->slots[i];
+    return slot && slot->IsOccupied();
+  });
+  if (outcome == LevelOutcome::Won) {
     const bool allMatched =
         std::all_of(allBlocks.begin(), allBlocks.end(), [](const engine::Ref<Block>& b) { return b && b->isMatched; });
     if (allMatched) SoundManager::Instance()->PlaySound(SoundType::LevelFinish);
     LevelSuccess();
-    return;
+  } else if (outcome == LevelOutcome::Lost) {
+    LevelFail();
   }
-  InventoryManager* tray = InventoryManager::Instance();
-  const int n = tray->slotCount;
-  if (n >= 1) {
-    for (int i = 0; i < n; ++i) {
-      // A slotCount beyond the slot list is a scene fault: the missing slots count as free.
-      if (i >= static_cast<int>(tray->slots.size())) return;
-      const auto& slot = tray->slots[i];
-      if (!slot || !slot->IsOccupied()) return;
-    }
-  }
-  LevelFail();
 }
 
 void GameManager::LevelSuccess() {
+  isLevelOver = true;
   engine::Haptics::Success();
   Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
   SoundManager::Instance()->PlaySound(SoundType::LevelCompleted);
@@ -135,6 +128,7 @@ void GameManager::LevelSuccess() {
 }
 
 void GameManager::LevelFail() {
+  isLevelOver = true;
   Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
   SoundManager::Instance()->PlaySound(SoundType::LevelFail);
   engine::Haptics::Failure();

@@ -31,6 +31,8 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
   std::vector<engine::Ref<Feature>> allFeatures;
   int32_t income = 0;
   bool isGumInProgress = false;
+  // Set by LevelSuccess and LevelFail; the win and loss test does nothing afterwards.
+  bool isLevelOver = false;
 
   // Start sequence: level, lattice, blocks, display, features.
   void OnSceneStart() override;

@@ -1,44 +1,42 @@
 #include "game/level/tray_simulation.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
-std::vector<BlockType> TrayOrder(const std::vector<BlockType>& sequence) {
-  return TrayOrder(sequence, [](BlockType symbol) { return symbol; });
-}
-
-TrayMatch CountTrayMatches(std::span<const BlockType> tray, int32_t slotCount) {
-  return CountTrayMatches(slotCount, [&](int32_t i) -> std::optional<BlockType> {
-    if (i < 0 || static_cast<size_t>(i) >= tray.size()) return std::nullopt;
-    return tray[i];
-  });
-}
-
-TraySimulation::TraySimulation(std::vector<LevelObjective> objectives, int32_t slotCount)
-    : objectives_(std::move(objectives)), slotCount_(slotCount) {}
+TraySimulation::TraySimulation(std::vector<LevelObjective> objectives, int32_t slotCount, std::vector<BlockType> tray)
+    : objectives_(std::move(objectives)), slotCount_(slotCount), tray_(std::move(tray)) {}
 
 ArrivalResult TraySimulation::Arrive(BlockType symbol) {
   if (!Accepts()) return ArrivalResult::Refused;
   --addingCount_;
-  if (static_cast<int64_t>(tray_.size()) >= slotCount_) return ArrivalResult::Dropped;
-  tray_.push_back(symbol);
-  tray_ = TrayOrder(tray_);
-  if (addingCount_ == 0) {
-    const TrayMatch match = CountTrayMatches(tray_, slotCount_);
-    if (match.found) {
-      resolving_ = true;
-      pendingRuns_ = match.count;
-    } else {
-      ControlWinLose();
-    }
+  const ArrivalPlan plan = PlanArrival(static_cast<int32_t>(tray_.size()), slotCount_, addingCount_);
+  if (plan.place) {
+    tray_.push_back(symbol);
+    tray_ = TrayOrder(tray_);
   }
-  return ArrivalResult::Placed;
+  if (plan.resolve) Resolve();
+  return plan.place ? ArrivalResult::Placed : ArrivalResult::Dropped;
+}
+
+void TraySimulation::Resolve() {
+  const TrayMatch match = CountTrayMatches(tray_, slotCount_);
+  if (match.found) {
+    resolving_ = true;
+    pendingRuns_ = match.count;
+  } else {
+    ControlWinLose();
+  }
 }
 
 void TraySimulation::FinishResolution() {
   if (!resolving_) return;
   const size_t matched = std::min(tray_.size(), static_cast<size_t>(pendingRuns_) * 3);
-  for (size_t i = 0; i < matched; ++i) Match(tray_[i]);
+  for (size_t i = 0; i < matched; ++i) {
+    ++matchedBlocks_;
+    income_ += CountMatchedBlock(objectives_, tray_[i]) ? 1 : 0;
+  }
   tray_.erase(tray_.begin(), tray_.begin() + static_cast<std::ptrdiff_t>(matched));
   tray_ = TrayOrder(tray_);
   resolving_ = false;
@@ -59,200 +57,194 @@ int32_t TraySimulation::RemainingObjectiveCount() const {
   return total;
 }
 
-void TraySimulation::Match(BlockType symbol) {
-  ++matchedBlocks_;
-  // A block whose objective is already met is not counted at all.
-  for (LevelObjective& objective : objectives_) {
-    if (objective.blockType != symbol) continue;
-    if (objective.count <= 0) return;
-    --objective.count;
-  }
-  ++income_;
-}
-
 void TraySimulation::ControlWinLose() {
-  if (outcome_ != TrayOutcome::Playing) return;
-  const bool allMet = std::all_of(objectives_.begin(), objectives_.end(),
-                                  [](const LevelObjective& o) { return o.count <= 0; });
-  if (allMet) {
-    outcome_ = TrayOutcome::Won;
-  } else if (slotCount_ < 1 || static_cast<int64_t>(tray_.size()) >= slotCount_) {
-    outcome_ = TrayOutcome::Lost;
-  }
+  if (outcome_ != TrayOutcome::Playing) return;  // the attempt is over
+  outcome_ = WinLoseTest(objectives_, slotCount_,
+                         [this](int32_t i) { return i >= 0 && static_cast<size_t>(i) < tray_.size(); });
 }
 
 namespace {
 
-using CellKey = std::tuple<int32_t, int32_t, int32_t>;
+struct CellHash {
+  size_t operator()(engine::IVec3 c) const {
+    return std::hash<int64_t>{}((int64_t{c.x} * 73856093) ^ (int64_t{c.y} * 19349663) ^ (int64_t{c.z} * 83492791));
+  }
+};
 
-CellKey Key(engine::IVec3 c) { return {c.x, c.y, c.z}; }
+}  // namespace
 
-int64_t SquaredDistance(engine::IVec3 a, engine::IVec3 b) {
-  const int64_t dx = int64_t{a.x} - b.x, dy = int64_t{a.y} - b.y, dz = int64_t{a.z} - b.z;
-  return dx * dx + dy * dy + dz * dz;
+struct BoardSimulation::Layout {
+  engine::IVec3 gridLength{0};
+  std::unordered_map<engine::IVec3, size_t, CellHash> owner;  // block index per occupied cell
+  std::vector<size_t> gums;                                    // blocks carrying gum, in block order
+  std::vector<int64_t> gumOf;                                  // per block: its index in `gums`, or -1
+  std::vector<std::vector<GumLink>> links;                     // per gum
+};
+
+BoardSimulation::BoardSimulation(std::vector<BoardBlock> blocks, engine::IVec3 gridLength, TraySimulation tray)
+    : blocks_(std::move(blocks)), tray_(std::move(tray)) {
+  auto layout = std::make_shared<Layout>();
+  layout->gridLength = gridLength;
+  layout->gumOf.assign(blocks_.size(), -1);
+  std::vector<engine::IVec3> gumCells;
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    if (blocks_[i].heldBy == FeatureType::Gum) blocks_[i].carriesGum = true;  // a gum that holds is a gum
+    layout->owner.emplace(blocks_[i].cell, i);
+    if (!blocks_[i].carriesGum) continue;
+    layout->gumOf[i] = static_cast<int64_t>(layout->gums.size());
+    layout->gums.push_back(i);
+    gumCells.push_back(blocks_[i].cell);
+  }
+  layout->links = LinkGums(gumCells);
+  layout_ = std::move(layout);
 }
 
-struct BoardBlock {
-  BlockType symbol;
-  FeatureType feature;  // the feature that still holds the block
-  bool hasGum;          // carries a gum feature, finished or not
-  bool gumFinished = false;
-  bool barrelBroken = false;
-  bool onBoard = true;
-  engine::IVec3 cell;
-  std::vector<size_t> gumLinks;  // face-adjacent gums, in block order
-};
+BoardSimulation BoardSimulation::FromLevel(const LevelDefinition& level, int32_t slotCount) {
+  std::vector<BoardBlock> blocks;
+  blocks.reserve(level.levelDataList.size());
+  for (const LevelData& data : level.levelDataList) {
+    const FeatureType feature = data.levelBlockData.featureType;
+    blocks.push_back({data.levelBlockData.blockType, data.gridIndex, feature, feature == FeatureType::Gum, false, true});
+  }
+  return BoardSimulation(std::move(blocks), level.gridLength, TraySimulation(level.levelObjectiveList, slotCount));
+}
 
-// One attempt at a level: the heap and the tray.
-class Board {
- public:
-  Board(const LevelDefinition& level, const PlayOptions& options)
-      : tray_(level.levelObjectiveList, options.slotCount), gridLength_(level.gridLength) {
-    for (size_t i = 0; i < level.levelDataList.size(); ++i) {
-      const LevelData& data = level.levelDataList[i];
-      const FeatureType feature = data.levelBlockData.featureType;
-      blocks_.push_back({data.levelBlockData.blockType, feature, feature == FeatureType::Gum,
-                         false, false, true, data.gridIndex, {}});
-      owner_.emplace(Key(data.gridIndex), i);
+bool BoardSimulation::CanTap(size_t i) const {
+  const BoardBlock& b = blocks_[i];
+  if (!b.onBoard) return false;
+  const TapResponse response = RespondToTap({.isControlInProgress = !tray_.Accepts(), .heldBy = b.heldBy});
+  return response == TapResponse::Leaves || response == TapResponse::Pulls;
+}
+
+bool BoardSimulation::IsExposed(size_t i) const {
+  static constexpr engine::IVec3 kFaces[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const engine::IVec3 size = layout_->gridLength;
+  for (const engine::IVec3& face : kFaces) {
+    const engine::IVec3 n = blocks_[i].cell + face;
+    if (n.x < 0 || n.y < 0 || n.z < 0 || n.x >= size.x || n.y >= size.y || n.z >= size.z) return true;
+    auto it = layout_->owner.find(n);
+    if (it == layout_->owner.end() || !blocks_[it->second].onBoard) return true;
+  }
+  return false;
+}
+
+void BoardSimulation::Tap(size_t i) {
+  tray_.SetAddingCount(1);
+  GoToInventory(i, false);
+  tray_.FinishResolution();
+}
+
+int32_t BoardSimulation::BarrelsBrokenBy(size_t i) const {
+  int32_t n = 0;
+  for (const BoardBlock& b : blocks_)
+    n += b.heldBy == FeatureType::Barrel && BreaksBarrel(b.cell, false, blocks_[i].cell);
+  return n;
+}
+
+std::vector<size_t> BoardSimulation::Sends(size_t i) const {
+  if (blocks_[i].heldBy != FeatureType::Gum) return {i};
+  std::vector<bool> finished;
+  for (size_t g : layout_->gums) finished.push_back(blocks_[g].gumFinished);
+  const GumPull pull = SweepGumGroup(static_cast<size_t>(layout_->gumOf[i]), layout_->links, finished);
+  std::vector<size_t> sent;
+  for (size_t g : pull.swept) sent.push_back(layout_->gums[g]);
+  return sent;
+}
+
+int32_t BoardSimulation::CountOnBoard(BlockType symbol) const {
+  int32_t n = 0;
+  for (const BoardBlock& b : blocks_) n += b.onBoard && b.symbol == symbol;
+  return n;
+}
+
+// The block's departure. The tray's resolving state stands for the control flag; a
+// player's tap never meets a running pull, because a pull runs to its end first.
+void BoardSimulation::GoToInventory(size_t i, bool isGumBlock) {
+  BoardBlock& block = blocks_[i];
+  if (!block.onBoard || tray_.Outcome() != TrayOutcome::Playing) return;
+  const TapResponse response =
+      RespondToTap({.isControlInProgress = tray_.IsResolving(), .isGumBlock = isGumBlock, .heldBy = block.heldBy});
+  if (response == TapResponse::Refused || response == TapResponse::Knocks) return;
+  if (response == TapResponse::Pulls) {
+    Pull(i);
+    return;
+  }
+  for (BoardBlock& other : blocks_) {
+    if (other.heldBy == FeatureType::Barrel && BreaksBarrel(other.cell, false, block.cell))
+      other.heldBy = FeatureType::None;  // broken
+  }
+  block.onBoard = false;
+  tray_.Arrive(block.symbol);
+}
+
+// The sweep finishes the group at once; 0.5 s later every swept block leaves, in
+// sweep order, each through the ordinary departure (refused while a match waits).
+void BoardSimulation::Pull(size_t i) {
+  std::vector<bool> finished;
+  for (size_t g : layout_->gums) finished.push_back(blocks_[g].gumFinished);
+  const GumPull pull = SweepGumGroup(static_cast<size_t>(layout_->gumOf[i]), layout_->links, finished);
+  for (size_t g : pull.swept) {
+    BoardBlock& b = blocks_[layout_->gums[g]];
+    b.gumFinished = true;
+    b.heldBy = FeatureType::None;
+  }
+  if (pull.addingCount) tray_.SetAddingCount(*pull.addingCount);
+  for (size_t g : pull.swept) GoToInventory(layout_->gums[g], true);
+}
+
+namespace {
+
+// How well sending these symbols completes threes: 0 when every symbol sent ends on
+// a multiple of three in the tray, 1 when the worst leaves a pair, else 2 for a
+// wanted symbol with blocks enough left, 3 for any symbol with blocks enough left,
+// 4 for a symbol that cannot be completed.
+int32_t SendPriority(const BoardSimulation& board, const std::vector<size_t>& sent) {
+  std::map<BlockType, int32_t> arriving;
+  for (size_t b : sent) ++arriving[board.Blocks()[b].symbol];
+  int32_t worst = 0;
+  for (const auto& [symbol, count] : arriving) {
+    int32_t inTray = 0;
+    for (BlockType t : board.Tray().Tray()) inTray += t == symbol;
+    const int32_t total = inTray + count;
+    int32_t priority;
+    if (total % 3 == 0) {
+      priority = 0;
+    } else if (total % 3 == 2) {
+      priority = 1;
+    } else {
+      const int32_t left = board.CountOnBoard(symbol) - count + 1;  // as if one had been sent
+      bool wanted = false;
+      for (const LevelObjective& o : board.Tray().Objectives()) wanted |= o.blockType == symbol && o.count > 0;
+      priority = left >= 3 ? (wanted ? 2 : 3) : 4;
     }
-    for (size_t i = 0; i < blocks_.size(); ++i) {
-      if (!blocks_[i].hasGum) continue;
-      for (size_t j = 0; j < blocks_.size(); ++j) {
-        if (j != i && blocks_[j].hasGum && SquaredDistance(blocks_[i].cell, blocks_[j].cell) == 1) {
-          blocks_[i].gumLinks.push_back(j);
-        }
-      }
-    }
+    worst = std::max(worst, priority);
   }
-
-  const std::vector<BoardBlock>& Blocks() const { return blocks_; }
-  const TraySimulation& Tray() const { return tray_; }
-
-  // A tap moves something: the block is on the board, not held by a closed barrel,
-  // and (when asked) has a free face.
-  bool CanTap(size_t i, bool exposedOnly) const {
-    const BoardBlock& b = blocks_[i];
-    if (!b.onBoard || b.feature == FeatureType::Barrel) return false;
-    return !exposedOnly || IsExposed(i);
-  }
-
-  // The player's tap on block i, resolved until the tray settles.
-  void Tap(size_t i) {
-    tray_.SetAddingCount(1);
-    GoToInventory(i);
-    tray_.FinishResolution();
-  }
-
-  // Closed barrels that block i would break by leaving its cell.
-  int32_t BarrelsBrokenBy(size_t i) const {
-    int32_t n = 0;
-    for (const BoardBlock& b : blocks_) {
-      if (b.feature == FeatureType::Barrel && !b.barrelBroken &&
-          SquaredDistance(b.cell, blocks_[i].cell) == 1) {
-        ++n;
-      }
-    }
-    return n;
-  }
-
-  int32_t CountOnBoard(BlockType symbol) const {
-    int32_t n = 0;
-    for (const BoardBlock& b : blocks_) n += b.onBoard && b.symbol == symbol;
-    return n;
-  }
-
- private:
-  bool IsExposed(size_t i) const {
-    static constexpr engine::IVec3 kFaces[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
-                                                {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
-    for (const engine::IVec3& face : kFaces) {
-      const engine::IVec3 n = blocks_[i].cell + face;
-      if (n.x < 0 || n.y < 0 || n.z < 0 || n.x >= gridLength_.x || n.y >= gridLength_.y ||
-          n.z >= gridLength_.z) {
-        return true;
-      }
-      auto it = owner_.find(Key(n));
-      if (it == owner_.end() || !blocks_[it->second].onBoard) return true;
-    }
-    return false;
-  }
-
-  // The block's own departure rules; the gum-in-progress refusal never applies here
-  // because a pull runs to its end before the next tap.
-  void GoToInventory(size_t i) {
-    BoardBlock& block = blocks_[i];
-    if (!block.onBoard || !tray_.Accepts()) return;
-    if (block.feature == FeatureType::Barrel) return;  // a knock on the wood
-    if (block.feature == FeatureType::Gum) {
-      Pull(i);
-      return;
-    }
-    for (BoardBlock& other : blocks_) {
-      if (other.feature == FeatureType::Barrel && !other.barrelBroken &&
-          SquaredDistance(other.cell, block.cell) == 1) {
-        other.barrelBroken = true;
-        other.feature = FeatureType::None;
-      }
-    }
-    block.onBoard = false;
-    tray_.Arrive(block.symbol);
-  }
-
-  // A gum pull: the sweep reaches the linked gums depth-first, each setting the
-  // expected arrival count to its own link count + 1 (the last one's value stays);
-  // then every swept block leaves in sweep order.
-  void Pull(size_t start) {
-    std::vector<size_t> swept;
-    struct Frame {
-      size_t gum;
-      size_t nextLink;
-    };
-    std::vector<Frame> stack;
-    auto visit = [&](size_t g) {
-      BoardBlock& gum = blocks_[g];
-      if (gum.gumFinished) return;
-      gum.gumFinished = true;
-      gum.feature = FeatureType::None;
-      tray_.SetAddingCount(static_cast<int32_t>(gum.gumLinks.size()) + 1);
-      swept.push_back(g);
-      stack.push_back({g, 0});
-    };
-    visit(start);
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      const std::vector<size_t>& links = blocks_[top.gum].gumLinks;
-      if (top.nextLink >= links.size()) {
-        stack.pop_back();
-        continue;
-      }
-      visit(links[top.nextLink++]);  // may grow the stack: `top` is not used after this
-    }
-    for (size_t g : swept) GoToInventory(g);
-  }
-
-  std::vector<BoardBlock> blocks_;
-  std::map<CellKey, size_t> owner_;
-  TraySimulation tray_;
-  engine::IVec3 gridLength_;
-};
-
-int32_t SymbolPriority(const Board& board, BlockType symbol) {
-  int32_t inTray = 0;
-  for (BlockType t : board.Tray().Tray()) inTray += t == symbol;
-  if (inTray % 3 == 2) return 0;
-  if (inTray % 3 == 1) return 1;
-  const int32_t left = board.CountOnBoard(symbol);
-  bool wanted = false;
-  for (const LevelObjective& o : board.Tray().Objectives()) wanted |= o.blockType == symbol && o.count > 0;
-  if (wanted && left >= 3) return 2;
-  if (left >= 3) return 3;
-  return 4;
+  return worst;
 }
 
 }  // namespace
 
+std::optional<size_t> ChooseTap(const BoardSimulation& board, const std::function<bool(size_t)>& candidate) {
+  // Lowest key wins: (loses at once, send priority, barrels left closed, tray size
+  // after the tap, block order).
+  using Score = std::tuple<bool, int32_t, int32_t, size_t, size_t>;
+  std::optional<Score> best;
+  for (size_t i = 0; i < board.Blocks().size(); ++i) {
+    if (!board.CanTap(i) || !candidate(i)) continue;
+    BoardSimulation after = board;
+    after.Tap(i);
+    const TraySimulation& next = after.Tray();
+    if (next.Outcome() == TrayOutcome::Won) return i;
+    const bool loses = next.Outcome() == TrayOutcome::Lost;
+    const Score score{loses, SendPriority(board, board.Sends(i)), -board.BarrelsBrokenBy(i), next.Tray().size(), i};
+    if (!best || score < *best) best = score;
+  }
+  if (!best) return std::nullopt;
+  return std::get<4>(*best);
+}
+
 PlayResult PlayLevel(const LevelDefinition& level, const PlayOptions& options) {
-  Board board(level, options);
+  BoardSimulation board = BoardSimulation::FromLevel(level, options.slotCount);
   PlayResult result;
   const auto finish = [&](PlayOutcome outcome) {
     result.outcome = outcome;
@@ -260,39 +252,13 @@ PlayResult PlayLevel(const LevelDefinition& level, const PlayOptions& options) {
     result.finalTray = board.Tray().Tray();
     return result;
   };
-
+  const auto candidate = [&](size_t i) { return !options.exposedOnly || board.IsExposed(i); };
   while (true) {
-    const TraySimulation& tray = board.Tray();
-    if (tray.Outcome() == TrayOutcome::Won) return finish(PlayOutcome::Won);
-    if (tray.Outcome() == TrayOutcome::Lost) return finish(PlayOutcome::TrayFull);
-    // A full tray that did not lose can never resolve again: every arrival is dropped.
-    if (static_cast<int64_t>(tray.Tray().size()) >= tray.SlotCount()) {
-      return finish(PlayOutcome::TrayFull);
-    }
-
-    // Lowest key wins: (loses at once, symbol priority, barrels left closed, tray
-    // size after the tap, block order).
-    using Score = std::tuple<bool, int32_t, int32_t, size_t, size_t>;
-    std::optional<Score> best;
-    std::optional<size_t> winning;
-    for (size_t i = 0; i < board.Blocks().size() && !winning; ++i) {
-      if (!board.CanTap(i, options.exposedOnly)) continue;
-      Board after = board;
-      after.Tap(i);
-      const TraySimulation& next = after.Tray();
-      if (next.Outcome() == TrayOutcome::Won) {
-        winning = i;
-        break;
-      }
-      const bool loses = next.Outcome() == TrayOutcome::Lost ||
-                         static_cast<int64_t>(next.Tray().size()) >= next.SlotCount();
-      const Score score{loses, SymbolPriority(board, board.Blocks()[i].symbol),
-                        -board.BarrelsBrokenBy(i), next.Tray().size(), i};
-      if (!best || score < *best) best = score;
-    }
-    if (!winning && !best) return finish(PlayOutcome::NoMoves);
-    const size_t pick = winning ? *winning : std::get<4>(*best);
-    result.taps.push_back(board.Blocks()[pick].cell);
-    board.Tap(pick);
+    if (board.Tray().Outcome() == TrayOutcome::Won) return finish(PlayOutcome::Won);
+    if (board.Tray().Outcome() == TrayOutcome::Lost) return finish(PlayOutcome::TrayFull);
+    const std::optional<size_t> pick = ChooseTap(board, candidate);
+    if (!pick) return finish(PlayOutcome::NoMoves);
+    result.taps.push_back(board.Blocks()[*pick].cell);
+    board.Tap(*pick);
   }
 }

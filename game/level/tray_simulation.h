@@ -1,86 +1,20 @@
 #pragma once
-// The tray's rules without the scene: tray order, counting the runs of three at the
-// front, objective counting, win and loss; and a simple player that plays a whole
-// level on them. Used by the level checker, tests and an autoplayer.
-#include <algorithm>
+// The game's rules played without the scene: the tray and objectives of one attempt
+// (TraySimulation), the heap with its barrels and gum (BoardSimulation), and the one
+// player that both the level checker and the built-in autoplayer use (ChooseTap).
+// Every decision comes from game/rules, the same functions the components call.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "engine/math/math.h"
 #include "game/level/level_types.h"
+#include "game/rules/rules.h"
 
-inline constexpr int32_t kDefaultTraySlotCount = 7;
-
-// Tray order: group by symbol in order of first appearance (members keep their
-// order), then a stable sort of the groups by size, largest first.
-template <class T, class SymbolOf>
-std::vector<T> TrayOrder(const std::vector<T>& sequence, SymbolOf symbolOf) {
-  struct Group {
-    BlockType symbol;
-    std::vector<size_t> members;
-  };
-  std::vector<Group> groups;
-  for (size_t i = 0; i < sequence.size(); ++i) {
-    const BlockType symbol = symbolOf(sequence[i]);
-    Group* group = nullptr;
-    for (Group& g : groups) {
-      if (g.symbol == symbol) {
-        group = &g;
-        break;
-      }
-    }
-    if (group == nullptr) group = &groups.emplace_back(Group{symbol, {}});
-    group->members.push_back(i);
-  }
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const Group& a, const Group& b) { return a.members.size() > b.members.size(); });
-  std::vector<T> ordered;
-  ordered.reserve(sequence.size());
-  for (const Group& g : groups) {
-    for (size_t i : g.members) ordered.push_back(sequence[i]);
-  }
-  return ordered;
-}
-
-std::vector<BlockType> TrayOrder(const std::vector<BlockType>& sequence);
-
-struct TrayMatch {
-  bool found = false;
-  int32_t count = 0;  // complete runs of three at the front of the tray
-  friend bool operator==(const TrayMatch&, const TrayMatch&) = default;
-};
-
-// Counts the runs of three over slots 0 .. slotCount-1. `symbolAt(i)` returns the
-// symbol in slot i, or nullopt for an empty slot. A slot whose symbol differs from
-// the current run is passed over, so on a tray in tray order counting goes on into
-// the next group only when the first group's size is a multiple of three.
-template <class SymbolAt>
-TrayMatch CountTrayMatches(int32_t slotCount, SymbolAt symbolAt) {
-  TrayMatch result;
-  int32_t run = 0;
-  std::optional<BlockType> previous;
-  for (int32_t i = 0; i < slotCount; ++i) {
-    const std::optional<BlockType> symbol = symbolAt(i);
-    if (!symbol) continue;
-    if (run == 0 || symbol == previous) {
-      ++run;
-      previous = symbol;
-    }
-    if (run == 3) {
-      ++result.count;
-      result.found = true;
-      run = 0;
-    }
-  }
-  return result;
-}
-
-// The same over an occupied-slots-first tray; slots past the end are empty.
-TrayMatch CountTrayMatches(std::span<const BlockType> tray, int32_t slotCount);
-
-enum class TrayOutcome { Playing, Won, Lost };
+using TrayOutcome = LevelOutcome;
 
 enum class ArrivalResult {
   Placed,   // in the tray
@@ -91,16 +25,16 @@ enum class ArrivalResult {
 // The tray and the objectives of one attempt.
 class TraySimulation {
  public:
-  explicit TraySimulation(std::vector<LevelObjective> objectives,
-                          int32_t slotCount = kDefaultTraySlotCount);
+  // `tray`: blocks already in the tray, in tray order (slots 0, 1, ...).
+  explicit TraySimulation(std::vector<LevelObjective> objectives, int32_t slotCount = kDefaultTraySlotCount,
+                          std::vector<BlockType> tray = {});
 
   // The number of arrivals expected before the tray resolves (1 for a tap).
   void SetAddingCount(int32_t count) { addingCount_ = count; }
   int32_t AddingCount() const { return addingCount_; }
 
-  // A block reaching the tray. The arrival that brings the expected count to exactly
-  // 0 starts the resolution: without a run of three it settles at once (win and loss
-  // test); with one it stays resolving until FinishResolution.
+  // A block reaching the tray. A resolution without a run of three settles at once
+  // (win and loss test); with one it stays pending until FinishResolution.
   ArrivalResult Arrive(BlockType symbol);
 
   // True while a found match waits to be removed; arrivals are refused meanwhile.
@@ -126,7 +60,7 @@ class TraySimulation {
   int32_t RemainingObjectiveCount() const;
 
  private:
-  void Match(BlockType symbol);
+  void Resolve();
   void ControlWinLose();
 
   std::vector<LevelObjective> objectives_;
@@ -140,6 +74,62 @@ class TraySimulation {
   TrayOutcome outcome_ = TrayOutcome::Playing;
 };
 
+// One block of the heap as the rules see it.
+struct BoardBlock {
+  BlockType symbol = BlockType::Clover;
+  engine::IVec3 cell{0};
+  FeatureType heldBy = FeatureType::None;  // the feature that still holds the block
+  bool carriesGum = false;                 // a gum feature, finished or not
+  bool gumFinished = false;
+  bool onBoard = true;  // on its cell (not in the tray, flying or matched)
+};
+
+// The heap and the tray of one attempt. Blocks keep the order they were given in,
+// which is the scene's search order (gum links are taken in that order).
+class BoardSimulation {
+ public:
+  BoardSimulation(std::vector<BoardBlock> blocks, engine::IVec3 gridLength, TraySimulation tray);
+  // A level at its start, on a tray of `slotCount` slots.
+  static BoardSimulation FromLevel(const LevelDefinition& level, int32_t slotCount = kDefaultTraySlotCount);
+
+  const std::vector<BoardBlock>& Blocks() const { return blocks_; }
+  const TraySimulation& Tray() const { return tray_; }
+
+  // A tap on block i would move something: it is on the board and no closed barrel
+  // holds it.
+  bool CanTap(size_t i) const;
+  // Block i has a face toward an empty cell or the lattice's outside (a ray can hit it).
+  bool IsExposed(size_t i) const;
+  // The player's tap on block i, resolved until the tray settles (a gum pull runs to
+  // its end first).
+  void Tap(size_t i);
+
+  // Closed barrels that block i would break by leaving its cell.
+  int32_t BarrelsBrokenBy(size_t i) const;
+  // The blocks a tap on block i sends: the whole gum group for a gum, else itself.
+  std::vector<size_t> Sends(size_t i) const;
+  int32_t CountOnBoard(BlockType symbol) const;
+
+ private:
+  void GoToInventory(size_t i, bool isGumBlock);
+  void Pull(size_t i);
+
+  // What never changes during an attempt, shared by the copies the player tries.
+  struct Layout;
+
+  std::vector<BoardBlock> blocks_;
+  std::shared_ptr<const Layout> layout_;
+  TraySimulation tray_;
+};
+
+// The one player. Among the blocks `candidate` allows, picks a tap: one that wins at
+// once if any; never one that loses at once while another does not; then, by the
+// symbols the tap sends, the one that best completes threes already in the tray,
+// then a wanted symbol with blocks enough left; then the one that opens the most
+// closed barrels, then the one that leaves the fewest blocks in the tray; ties go to
+// the earlier block. nullopt when no candidate would move anything.
+std::optional<size_t> ChooseTap(const BoardSimulation& board, const std::function<bool(size_t)>& candidate);
+
 struct PlayOptions {
   int32_t slotCount = kDefaultTraySlotCount;
   // Only blocks with a face toward an empty cell or the lattice's outside may be
@@ -149,7 +139,7 @@ struct PlayOptions {
 
 enum class PlayOutcome {
   Won,
-  TrayFull,  // the tray filled up: lost, or stuck with no resolution left to run
+  TrayFull,  // the tray filled up and the level was lost
   NoMoves,   // objectives unmet and no block left that a tap would move
 };
 
@@ -160,10 +150,5 @@ struct PlayResult {
   std::vector<BlockType> finalTray;
 };
 
-// Plays a level with a greedy strategy: prefer a block whose symbol already has two
-// in the tray, then one, then a symbol with an unmet objective and at least three
-// blocks left, then any symbol with three or more left; never a tap that loses at
-// once while another tap does not. Barrels and gum follow the board rules: a closed
-// barrel cannot leave until a face-adjacent block does, and a tap on gum pulls the
-// whole linked group into the tray.
+// Plays a level with ChooseTap until it is won, lost or no tap is left.
 PlayResult PlayLevel(const LevelDefinition& level, const PlayOptions& options = {});

@@ -5,7 +5,7 @@
 #include "engine/input/input.h"
 #include "game/board/block.h"
 #include "game/level/game_manager.h"
-#include "game/level/tray_simulation.h"
+#include "game/rules/tray_rules.h"
 
 namespace {
 
@@ -35,14 +35,16 @@ void InventoryManager::Refill(const std::vector<Block*>& ordered, const Block* a
 
 engine::Routine InventoryManager::AddToInventory(Block* block) {
   --addingCount;
-  const bool full = std::all_of(slots.begin(), slots.end(), [](const auto& s) { return !s || s->IsOccupied(); });
-  if (full) co_return;
-
-  std::vector<Block*> sequence = TrayBlocks();
-  sequence.push_back(block);
-  Refill(TrayOrder(sequence, SymbolOf), block);
-
-  if (addingCount == 0) StartRoutine("Control");
+  const int32_t occupied =
+      static_cast<int32_t>(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return !s || s->IsOccupied(); }));
+  const ArrivalPlan plan = PlanArrival(occupied, static_cast<int32_t>(slots.size()), addingCount);
+  if (plan.place) {
+    std::vector<Block*> sequence = TrayBlocks();
+    sequence.push_back(block);
+    Refill(TrayOrder(sequence, SymbolOf), block);
+  }
+  if (plan.resolve) StartRoutine("Control");
+  co_return;
 }
 
 engine::Routine InventoryManager::Control() {

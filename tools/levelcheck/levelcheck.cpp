@@ -1,4 +1,5 @@
-// levelcheck: loads level files and plays each one on a tray of 7 slots.
+// levelcheck: loads level files and plays each one on a tray of 7 slots, with the
+// game's own rules (game/rules) and the built-in player's choices.
 //
 //   levelcheck [--slots N] [--exposed] [DIR or FILE ...]
 //
@@ -104,13 +105,19 @@ int main(int argc, char** argv) {
     }
     std::map<BlockType, int32_t> symbols;
     for (const LevelData& data : level.levelDataList) symbols[data.levelBlockData.blockType]++;
+    int32_t barrels = 0, gums = 0;
+    for (const LevelData& data : level.levelDataList) {
+      barrels += data.levelBlockData.featureType == FeatureType::Barrel;
+      gums += data.levelBlockData.featureType == FeatureType::Gum;
+    }
     int32_t objectiveTotal = 0;
     for (const LevelObjective& objective : level.levelObjectiveList) objectiveTotal += objective.count;
 
     const PlayResult play = PlayLevel(level, options);
     unwinnable |= play.outcome != PlayOutcome::Won;
     std::cout << file.string() << "  lattice " << Lattice(level.gridLength) << "  symbols "
-              << symbols.size() << "  blocks " << level.levelDataList.size() << "  objectives "
+              << symbols.size() << "  blocks " << level.levelDataList.size() << "  barrels " << barrels << "  gums " << gums
+              << "  objectives "
               << objectiveTotal << "  winnable " << OutcomeText(play.outcome) << "  taps "
               << play.taps.size() << "\n";
     for (const std::string& warning : Warnings(level)) {

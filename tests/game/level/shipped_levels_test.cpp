@@ -3,6 +3,7 @@
 
 #include <string>
 #include <map>
+#include <optional>
 
 #include "game/level/level_file.h"
 #include "game/level/tray_simulation.h"
@@ -38,7 +39,7 @@ std::map<BlockType, int32_t> SymbolCounts(const LevelDefinition& level) {
 }
 
 TEST_F(ShippedLevels, AreNumberedInPlayOrder) {
-  ASSERT_GE(levels->size(), 12u);
+  ASSERT_GE(levels->size(), 20u);
   for (size_t i = 0; i < levels->size(); ++i) {
     const std::string number = std::to_string(i + 1);
     const std::string name = (number.size() < 2 ? "0" : "") + number + ".json";
@@ -67,9 +68,6 @@ TEST_F(ShippedLevels, FollowTheContentRules) {
       EXPECT_EQ(o.count % 3, 0) << BlockTypeName(o.blockType);
       EXPECT_LE(o.count, counts.count(o.blockType) ? counts.at(o.blockType) : 0) << BlockTypeName(o.blockType);
     }
-    for (const LevelData& d : level.levelDataList) {
-      EXPECT_EQ(d.levelBlockData.featureType, FeatureType::None);
-    }
     // Rising difficulty: never fewer objective blocks or symbols than the level before.
     EXPECT_GE(objectives, previousObjectives);
     EXPECT_GE(counts.size(), previousSymbols);
@@ -90,6 +88,32 @@ TEST_F(ShippedLevels, FollowTheContentRules) {
   EXPECT_EQ(levels->front().definition.gridLength, engine::IVec3(2, 2, 2));
   EXPECT_TRUE(teachesZoom);
   EXPECT_TRUE(hasLargeLattice);
+}
+
+bool Uses(const LevelDefinition& level, FeatureType feature) {
+  for (const LevelData& d : level.levelDataList)
+    if (d.levelBlockData.featureType == feature) return true;
+  return false;
+}
+
+// A player meets barrels alone, then gum alone, before a level mixes them.
+TEST_F(ShippedLevels, TeachEachFeatureAloneBeforeBothTogether) {
+  std::optional<size_t> firstBarrel, firstGum, firstBoth;
+  size_t featured = 0;
+  for (size_t i = 0; i < levels->size(); ++i) {
+    const LevelDefinition& level = (*levels)[i].definition;
+    const bool barrel = Uses(level, FeatureType::Barrel), gum = Uses(level, FeatureType::Gum);
+    featured += barrel || gum;
+    if (barrel && !gum && !firstBarrel) firstBarrel = i;
+    if (gum && !barrel && !firstGum) firstGum = i;
+    if (barrel && gum && !firstBoth) firstBoth = i;
+    if (barrel && !firstBarrel) ADD_FAILURE() << (*levels)[i].path << " brings barrels together with gum";
+    if (gum && !firstGum) ADD_FAILURE() << (*levels)[i].path << " brings gum together with barrels";
+  }
+  EXPECT_GE(featured, 8u);
+  ASSERT_TRUE(firstBarrel && firstGum && firstBoth);
+  EXPECT_GT(*firstBoth, std::max(*firstBarrel, *firstGum));
+  EXPECT_FALSE(Uses(levels->front().definition, FeatureType::Barrel) || Uses(levels->front().definition, FeatureType::Gum));
 }
 
 TEST_F(ShippedLevels, AreWinnableOnTheTray) {

@@ -144,15 +144,25 @@ TEST(TraySimulation, RefusesWhileResolvingAndDropsIntoAFullTray) {
   resolving.FinishResolution();
   EXPECT_EQ(resolving.Arrive(B), ArrivalResult::Placed);
 
-  // Two slots filled by a pull that expected fewer arrivals: the tray never resolves
-  // again and nothing decides the level.
+  // Two slots filled by a pull that expected fewer arrivals: the arrival that fills
+  // the tray resolves it, so the level is decided.
   TraySimulation full({{C, 3}}, 2);
   full.SetAddingCount(1);
   EXPECT_EQ(full.Arrive(A), ArrivalResult::Placed);
-  EXPECT_EQ(full.Arrive(B), ArrivalResult::Placed);
-  EXPECT_EQ(full.Tap(C), ArrivalResult::Dropped);
   EXPECT_EQ(full.Outcome(), TrayOutcome::Playing);
+  EXPECT_EQ(full.Arrive(B), ArrivalResult::Placed);
+  EXPECT_EQ(full.Outcome(), TrayOutcome::Lost);
   EXPECT_EQ(full.Tray(), (Tray{A, B}));
+  EXPECT_EQ(full.Tap(C), ArrivalResult::Refused);  // the attempt is over
+
+  // A full tray holding an unresolved run of three is matched, not lost.
+  TraySimulation run({{C, 3}}, 3, {A, A, A});
+  run.SetAddingCount(5);
+  EXPECT_EQ(run.Arrive(B), ArrivalResult::Dropped);
+  ASSERT_TRUE(run.IsResolving());
+  run.FinishResolution();
+  EXPECT_EQ(run.Tray(), Tray{});
+  EXPECT_EQ(run.Outcome(), TrayOutcome::Playing);
 }
 
 LevelData Cell(BlockType symbol, int x, int y, int z, FeatureType feature = FeatureType::None) {
@@ -217,6 +227,85 @@ TEST(PlayLevel, FollowsTheBoardRules) {
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.taps.size(), c.taps);
   }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr BlockType kSingles[] = {BlockType::Clover, BlockType::Crown, BlockType::Fire, BlockType::Leaf,
+                                  BlockType::Paw,    BlockType::Sun,   BlockType::World};
+
+BoardBlock Plain(BlockType symbol, engine::IVec3 cell) { return {symbol, cell}; }
+BoardBlock Gummed(BlockType symbol, engine::IVec3 cell) { return {symbol, cell, FeatureType::Gum, true}; }
+
+TEST(BoardSimulation, AGumRowThatNeedsMoreSlotsThanAreFreeAlwaysDecidesTheLevel) {
+  // Three gums in a row announce two arrivals. Whatever the tray holds, the pull ends
+  // in a loss here (no symbol can make a three), never with the level left open.
+  for (int occupied = 4; occupied <= 6; ++occupied) {
+    SCOPED_TRACE(occupied);
+    const std::vector<BlockType> tray(std::begin(kSingles), std::begin(kSingles) + occupied);
+    BoardSimulation board({Gummed(A, {0, 0, 0}), Gummed(B, {1, 0, 0}), Gummed(C, {2, 0, 0}), Plain(A, {4, 0, 0})},
+                          {5, 1, 1}, TraySimulation({{A, 3}}, 7, tray));
+    board.Tap(1);
+    EXPECT_EQ(board.Tray().Outcome(), TrayOutcome::Lost);
+  }
+}
+
+TEST(BoardSimulation, APulledBlockRefusedByAWaitingMatchStaysAsAPlainBlock) {
+  // The tray holds one heart; the pull sends heart, heart, star and announces two, so
+  // the second heart completes a three and the star is refused while it waits.
+  BoardSimulation board({Gummed(A, {0, 0, 0}), Gummed(A, {1, 0, 0}), Gummed(B, {2, 0, 0}), Plain(B, {4, 0, 0})},
+                        {5, 1, 1}, TraySimulation({{B, 3}}, 7, {A}));
+  board.Tap(0);
+  EXPECT_EQ(board.Tray().MatchedBlocks(), 3);
+  EXPECT_TRUE(board.Tray().Tray().empty());
+  const BoardBlock& star = board.Blocks()[2];
+  EXPECT_TRUE(star.onBoard);
+  EXPECT_EQ(star.heldBy, FeatureType::None);
+  EXPECT_TRUE(star.gumFinished);
+  EXPECT_TRUE(board.CanTap(2));
+  EXPECT_EQ(board.Sends(2), (std::vector<size_t>{2}));
+}
+
+TEST(BoardSimulation, DeparturesBreakBarrelsWhetherTappedOrPulled) {
+  const BoardBlock barrelLeft{A, {0, 0, 0}, FeatureType::Barrel};
+  const BoardBlock barrelUp{B, {1, 1, 0}, FeatureType::Barrel};
+  const BoardBlock barrelDiagonal{C, {2, 1, 0}, FeatureType::Barrel};
+  // A plain block at (1, 0, 0) opens both face neighbours in one departure.
+  BoardSimulation tapped({barrelLeft, barrelUp, barrelDiagonal, Plain(C, {1, 0, 0})}, {3, 2, 1},
+                         TraySimulation({{A, 3}}));
+  EXPECT_FALSE(tapped.CanTap(0));  // a closed barrel only knocks
+  EXPECT_EQ(tapped.BarrelsBrokenBy(3), 2);
+  tapped.Tap(3);
+  EXPECT_TRUE(tapped.CanTap(0));
+  EXPECT_TRUE(tapped.CanTap(1));
+  EXPECT_FALSE(tapped.CanTap(2));
+  // The same cell left by a gum pull.
+  BoardSimulation pulled({barrelLeft, barrelUp, barrelDiagonal, Gummed(C, {1, 0, 0})}, {3, 2, 1},
+                         TraySimulation({{A, 3}}));
+  pulled.Tap(3);
+  EXPECT_TRUE(pulled.CanTap(0));
+  EXPECT_TRUE(pulled.CanTap(1));
+  EXPECT_FALSE(pulled.CanTap(2));
+}
+
+TEST(ChooseTap, PlansForTheSlotsAGumGroupTakes) {
+  const auto any = [](size_t) { return true; };
+  // Five singles in the tray: the pair of gums would fill it and lose, the plain
+  // heart would not.
+  const std::vector<BlockType> five(std::begin(kSingles), std::begin(kSingles) + 5);
+  BoardSimulation crowded({Gummed(A, {0, 0, 0}), Gummed(B, {1, 0, 0}), Plain(A, {3, 0, 0})}, {4, 1, 1},
+                          TraySimulation({{A, 3}}, 7, five));
+  EXPECT_EQ(ChooseTap(crowded, any), 2u);
+  // Two hearts and two stars in the tray: the pair completes both threes at once.
+  BoardSimulation ready({Plain(A, {3, 0, 0}), Gummed(A, {0, 0, 0}), Gummed(B, {1, 0, 0})}, {4, 1, 1},
+                        TraySimulation({{A, 6}}, 7, {A, A, B, B}));
+  EXPECT_EQ(ChooseTap(ready, any), 1u);
+  // Nothing a tap would move: only closed barrels, or no candidate allowed.
+  BoardSimulation shut({{A, {0, 0, 0}, FeatureType::Barrel}}, {1, 1, 1}, TraySimulation({{A, 3}}));
+  EXPECT_EQ(ChooseTap(shut, any), std::nullopt);
+  EXPECT_EQ(ChooseTap(ready, [](size_t) { return false; }), std::nullopt);
 }
 
 }  // namespace

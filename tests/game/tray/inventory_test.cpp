@@ -122,21 +122,59 @@ TEST_F(TrayTest, ArrivingBlockArcsWhileTheOthersSlide) {
   EXPECT_GT(highest, 0.3f);
 }
 
-TEST_F(TrayTest, ArrivalOnAFullTrayPlacesNothingAndStartsNothing) {
-  LoadRow("AABBCCAB");
-  for (int i = 0; i < 7; ++i) Arrive(i);
-  ASSERT_EQ(Tray(), "AAABBCC");
-  Block* extra = Nth(7);
-  Grid* cell = extra->occupiedGrid.get();
-  tray()->addingCount = 1;
-  extra->GoToInventory(false);
-  EXPECT_EQ(tray()->addingCount, 0);
-  EXPECT_EQ(Tray(), "AAABBCC");
-  EXPECT_FALSE(tray()->isControlInProgress);
-  EXPECT_EQ(extra->transform()->parent(), cell->transform());  // stays where it stands
-  EXPECT_TRUE(extra->isInInventory);                           // and is out of reach of further taps
-  StepFor(0.5f);
-  EXPECT_EQ(Tray(), "AAABBCC");  // nothing matched: no resolution ran
+// A full tray always resolves, whatever the expected-arrival count says, so a gum
+// group that announces fewer arrivals than it sends cannot leave the level without an
+// outcome: a run of three at the front is matched, otherwise the level is lost.
+TEST_F(TrayTest, ArrivalOnAFullTrayPlacesNothingAndResolvesTheTray) {
+  struct Case {
+    const char* name;
+    std::string row;
+    bool fillFirst;    // slots 0..6 filled directly; block 7 then arrives
+    int32_t expected;  // the expected-arrival count before the last arrival
+    std::string trayAfter;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"a full tray with a run of three at the front", "AAABBCCA", true, 1, "BBCC", false},
+      {"a full tray without a run", "AABBCCDA", true, 1, "AABBCCD", true},
+      {"an unannounced arrival that fills the tray", "AABBCCD", false, 100, "AABBCCD", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadRow(c.row);
+    analytics.clear();
+    Block* last = Nth(c.fillFirst ? 7 : 6);
+    Grid* cell = last->occupiedGrid.get();
+    if (c.fillFirst) {
+      Fill(7);
+    } else {
+      for (int i = 0; i < 6; ++i) Arrive(i);
+    }
+    tray()->addingCount = c.expected;
+    last->GoToInventory(false);
+    if (c.fillFirst) {
+      EXPECT_EQ(last->transform()->parent(), cell->transform());  // not placed: stays where it stands
+      EXPECT_TRUE(last->isInInventory);                           // and out of reach of further taps
+    }
+    StepFor(0.5f);
+    EXPECT_EQ(Tray(), c.trayAfter);
+    EXPECT_FALSE(tray()->isControlInProgress);
+    EXPECT_EQ(ui()->levelFailedPanel->activeSelf(), c.lost);
+    EXPECT_EQ(analytics.size(), c.lost ? 1u : 0u);
+  }
+}
+
+// Blocks still flying in after the level has ended do not end it a second time.
+TEST_F(TrayTest, ALevelEndsOnceWhenMoreBlocksLandOnTheFullTray) {
+  LoadRow("AABBCCDAB");
+  analytics.clear();
+  for (int i = 0; i < 7; ++i) Arrive(i);  // the seventh fills the tray: lost
+  ASSERT_EQ(analytics.size(), 1u);
+  Arrive(7);
+  Arrive(8);
+  Step();
+  EXPECT_EQ(analytics.size(), 1u);
+  EXPECT_EQ(SoundCount(SoundType::LevelFail), 1);
 }
 
 TEST_F(TrayTest, ResolutionStartsOnlyAtTheArrivalThatBringsTheCountToZero) {

@@ -1,0 +1,93 @@
+#pragma once
+// Board rules: what a tap on a block does, barrels and gum.
+//
+// - A tap is refused, with no effect at all, while the block is in the tray or
+//   matched, while the tray resolves, and (unless the block is pulled by gum) while a
+//   gum pull runs. Otherwise the light pulse is given and the block's feature, if one
+//   still holds it, answers: a closed barrel only knocks and keeps the block; an
+//   unfinished gum starts its pull and keeps the block. A plain block leaves.
+// - A departure breaks every closed barrel on the six face-adjacent cells, each once,
+//   all in the same departure; diagonal cells and the barrel's own cell never do. A
+//   broken barrel no longer holds its block.
+// - Gum links: every gum links to each gum on a face-adjacent cell, taking the
+//   candidates in the scene's search order, and shows the strand facing it.
+// - A gum pull sweeps depth-first over the links: each gum reached for the first time
+//   is finished, releases its block, announces its link count + 1 as the tray's
+//   expected arrivals (overwriting the previous gum's value, so the last gum reached
+//   decides), then pulls its own links in order. A finished gum ends the sweep there.
+//   The swept blocks leave together, in sweep order, 0.5 s after the tap.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/math/math.h"
+#include "game/level/level_types.h"
+
+inline constexpr float kGumPullDelay = 0.5f;     // from the tap to the group's departure
+inline constexpr float kGumReleaseDelay = 0.05f;  // from the departure to the end of the pull
+
+// ---- Taps ----------------------------------------------------------------------
+
+enum class TapResponse {
+  Refused,  // nothing happens: no pulse, no sound
+  Knocks,   // a closed barrel: pulse and knock, the block stays
+  Pulls,    // an unfinished gum: pulse, its pull starts, the block stays for now
+  Leaves,   // pulse; neighbours learn of the departure; the block flies to the tray
+};
+
+struct TapState {
+  bool isInInventory = false;
+  bool isMatched = false;
+  bool isControlInProgress = false;
+  bool isGumInProgress = false;
+  bool isGumBlock = false;  // the departure is a gum pull's, not a player's tap
+  FeatureType heldBy = FeatureType::None;  // the feature that still holds the block
+};
+
+TapResponse RespondToTap(const TapState& state);
+
+// ---- Barrels -------------------------------------------------------------------
+
+// The six face-adjacent cells only (one coordinate differs by exactly 1).
+bool IsFaceAdjacent(engine::IVec3 a, engine::IVec3 b);
+
+// Whether a barrel on `barrelCell` breaks when the block of `leavingCell` leaves.
+bool BreaksBarrel(engine::IVec3 barrelCell, bool broke, engine::IVec3 leavingCell);
+
+struct BarrelState {
+  engine::IVec3 cell{0};
+  bool broke = false;
+};
+
+// Indices of the barrels that one departure breaks, in list order.
+std::vector<size_t> BarrelsBrokenBy(engine::IVec3 leavingCell, std::span<const BarrelState> barrels);
+
+// ---- Gum -----------------------------------------------------------------------
+
+// The strand of a gum that faces a neighbour, named by the neighbour's direction.
+enum class GumStrand { Right, Left, Down, Up, Back, Forward };
+
+// The strand facing `other`, or nullopt when `other` is not face-adjacent.
+std::optional<GumStrand> GumStrandToward(engine::IVec3 self, engine::IVec3 other);
+
+struct GumLink {
+  size_t gum;  // index into the list of gums
+  GumStrand strand;
+  friend bool operator==(const GumLink&, const GumLink&) = default;
+};
+
+// The links of every gum; `gumCells` in the scene's search order.
+std::vector<std::vector<GumLink>> LinkGums(std::span<const engine::IVec3> gumCells);
+
+// The expected arrivals a pulled gum announces.
+int32_t PullAddingCount(size_t linkCount);
+
+struct GumPull {
+  std::vector<size_t> swept;           // gums finished by this pull, in sweep order
+  std::optional<int32_t> addingCount;  // the tray's expected arrivals it leaves; nullopt: unchanged
+};
+
+// The pull started on gum `start`. Marks the swept gums in `finished`.
+GumPull SweepGumGroup(size_t start, const std::vector<std::vector<GumLink>>& links, std::vector<bool>& finished);
