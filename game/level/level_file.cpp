@@ -52,46 +52,49 @@ std::string CellText(engine::IVec3 c) {
   return out.str();
 }
 
+std::string LatticeText(engine::IVec3 size) {
+  return std::to_string(size.x) + "x" + std::to_string(size.y) + "x" + std::to_string(size.z);
+}
+
+std::string TooLarge(size_t bytes) {
+  return "the level file is " + std::to_string(bytes) + " bytes, more than the limit of " +
+         std::to_string(LevelLimits::kMaxFileBytes);
+}
+
 // A level nests five deep; anything far deeper is not a level, and printing it
 // back in a message would recurse without bound.
 constexpr size_t kMaxDepth = 32;
 
-// Tracks the JSON path while the parser runs, to reject a key that appears twice in
-// one object (the library would silently keep the last one) and absurd nesting.
+// A first pass over the text, as parser events without building anything: it tracks
+// the JSON path to reject a key that appears twice in one object (the library would
+// silently keep the last one) and absurd nesting. A separate pass rather than a parse
+// callback, because the library's callback parser rescans the parent container at the
+// end of every object, which is quadratic in a list of 100,000 blocks.
 class ParseGuard {
  public:
   explicit ParseGuard(const std::string& source) : source_(source) {}
 
-  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        BeginElement();
-        if (frames_.size() >= kMaxDepth) {
-          throw LevelError(source_ + ": " + Path() + ": nested deeper than " +
-                           std::to_string(kMaxDepth) + " levels");
-        }
-        frames_.push_back({event == json::parse_event_t::array_start, 0, {}, {}});
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case json::parse_event_t::key: {
-        Frame& top = frames_.back();
-        top.key = parsed.get<std::string>();
-        if (!top.keys.insert(top.key).second) {
-          throw LevelError(source_ + ": " + Path() + ": field \"" + top.key +
-                           "\" appears twice");
-        }
-        break;
-      }
-      case json::parse_event_t::value:
-        BeginElement();
-        break;
+  bool null() { return Value(); }
+  bool boolean(bool) { return Value(); }
+  bool number_integer(json::number_integer_t) { return Value(); }
+  bool number_unsigned(json::number_unsigned_t) { return Value(); }
+  bool number_float(json::number_float_t, const json::string_t&) { return Value(); }
+  bool string(json::string_t&) { return Value(); }
+  bool binary(json::binary_t&) { return Value(); }
+  bool start_object(size_t) { return Open(false); }
+  bool start_array(size_t) { return Open(true); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(json::string_t& name) {
+    Frame& top = frames_.back();
+    top.key = name;
+    if (!top.keys.insert(top.key).second) {
+      throw LevelError(source_ + ": " + Path() + ": field \"" + top.key + "\" appears twice");
     }
     return true;
   }
+  // Syntax errors are left to the parse that follows, which reports them with their place.
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
   struct Frame {
@@ -100,6 +103,25 @@ class ParseGuard {
     std::string key;
     std::set<std::string> keys;
   };
+
+  bool Value() {
+    BeginElement();
+    return true;
+  }
+
+  bool Open(bool isArray) {
+    BeginElement();
+    if (frames_.size() >= kMaxDepth) {
+      throw LevelError(source_ + ": " + Path() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    frames_.push_back({isArray, 0, {}, {}});
+    return true;
+  }
+
+  bool Close() {
+    if (!frames_.empty()) frames_.pop_back();
+    return true;
+  }
 
   // A value, object or array starting inside an array takes the next index.
   void BeginElement() {
@@ -229,11 +251,19 @@ class LevelReader {
 
     // The lattice first: cells are checked against it.
     level.gridLength = IntVector(*Field(root, top, "gridLength", true), "gridLength");
+    int64_t cells = 1;
     for (int axis = 0; axis < 3; ++axis) {
-      if (level.gridLength[axis] < 1) {
+      const int32_t n = level.gridLength[axis];
+      if (n > LevelLimits::kMaxLatticeAxis) {
         Fail(Join("gridLength", std::string(1, "xyz"[axis])),
-             "lattice size " + std::to_string(level.gridLength[axis]) + " is less than 1");
+             "lattice size " + std::to_string(n) + " is more than the limit of " +
+                 std::to_string(LevelLimits::kMaxLatticeAxis));
       }
+      cells *= std::max<int64_t>(0, n);  // at most 1000^3: no overflow
+    }
+    if (cells > LevelLimits::kMaxLatticeCells) {
+      Fail("gridLength", "the " + LatticeText(level.gridLength) + " lattice has " + std::to_string(cells) +
+                             " cells, more than the limit of " + std::to_string(LevelLimits::kMaxLatticeCells));
     }
 
     ReadObjectives(*Field(root, top, "levelObjectiveList", true), level);
@@ -276,9 +306,6 @@ class LevelReader {
       LevelObjective objective;
       objective.blockType = Symbol(*Field(object, at, "blockType", true), Join(at, "blockType"));
       objective.count = Int(*Field(object, at, "count", true), Join(at, "count"));
-      if (objective.count < 0) {
-        Fail(Join(at, "count"), "count " + std::to_string(objective.count) + " is negative");
-      }
       auto [it, inserted] = firstOf.emplace(objective.blockType, i);
       if (!inserted) {
         Fail(Join(at, "blockType"), "a second objective for \"" +
@@ -292,6 +319,10 @@ class LevelReader {
   void ReadBlocks(const json& value, LevelDefinition& level) const {
     const std::string path = "levelDataList";
     const json& list = Array(value, path);
+    if (list.size() > LevelLimits::kMaxBlocks) {
+      Fail(path, std::to_string(list.size()) + " blocks, more than the limit of " +
+                     std::to_string(LevelLimits::kMaxBlocks));
+    }
     std::map<std::tuple<int32_t, int32_t, int32_t>, size_t> owner;
     const engine::IVec3 size = level.gridLength;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -312,8 +343,7 @@ class LevelReader {
       entry.gridIndex = IntVector(*Field(object, at, "gridIndex", true), cellPath);
       const engine::IVec3 c = entry.gridIndex;
       if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= size.x || c.y >= size.y || c.z >= size.z) {
-        Fail(cellPath, "cell " + CellText(c) + " is outside the " + std::to_string(size.x) + "x" +
-                           std::to_string(size.y) + "x" + std::to_string(size.z) + " lattice");
+        Fail(cellPath, "cell " + CellText(c) + " is outside the " + LatticeText(size) + " lattice");
       }
       auto [it, inserted] = owner.emplace(std::make_tuple(c.x, c.y, c.z), i);
       if (!inserted) {
@@ -343,9 +373,12 @@ std::pair<size_t, size_t> LineColumn(std::string_view text, size_t byte) {
 }  // namespace
 
 LevelDefinition ParseLevelText(std::string_view text, const std::string& source) {
+  if (text.size() > LevelLimits::kMaxFileBytes) throw LevelError(source + ": " + TooLarge(text.size()));
   json root;
   try {
-    root = json::parse(text.begin(), text.end(), ParseGuard(source));
+    ParseGuard guard(source);
+    json::sax_parse(text.begin(), text.end(), &guard);
+    root = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
     const auto [line, column] = LineColumn(text, e.byte);
     std::string detail = e.what();
@@ -375,12 +408,24 @@ LevelDefinition LoadLevelFile(const std::filesystem::path& path) {
   const std::string source = path.string();
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw LevelError(source + ": is a directory, not a level file");
+  if (const auto size = std::filesystem::file_size(path, ec); !ec && size > LevelLimits::kMaxFileBytes) {
+    throw LevelError(source + ": " + TooLarge(static_cast<size_t>(size)));
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LevelError(source + ": cannot open the level file");
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read no more than the limit and one byte, whatever the file claims to be (a pipe,
+  // a device or a file that grows while it is read).
+  std::string text;
+  char buffer[1 << 16];
+  while (text.size() <= LevelLimits::kMaxFileBytes && in.read(buffer, sizeof buffer), in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) throw LevelError(source + ": cannot read the level file");
-  return ParseLevelText(text.str(), source);
+  if (text.size() > LevelLimits::kMaxFileBytes) {
+    throw LevelError(source + ": the level file is more than the limit of " +
+                     std::to_string(LevelLimits::kMaxFileBytes) + " bytes");
+  }
+  return ParseLevelText(text, source);
 }
 
 std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& dir) {
@@ -389,8 +434,24 @@ std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& d
     throw LevelError(dir.string() + ": no such level directory");
   }
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().extension() == ".json" && entry.is_regular_file(ec)) files.push_back(entry.path());
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) throw LevelError(dir.string() + ": cannot list the level directory: " + ec.message());
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (path.extension() != ".json") continue;
+    // Each entry is looked at on its own, so that what is reported does not depend on
+    // the order in which the directory lists them.
+    std::error_code entryError;
+    const auto status = std::filesystem::status(path, entryError);
+    if (status.type() == std::filesystem::file_type::not_found &&
+        std::filesystem::is_symlink(std::filesystem::symlink_status(path, entryError))) {
+      std::error_code linkError;
+      const auto target = std::filesystem::read_symlink(path, linkError);
+      throw LevelError(path.string() + ": is a dangling link" +
+                       (linkError ? std::string() : " to " + target.string()));
+    }
+    if (entryError) throw LevelError(path.string() + ": cannot look at the level file: " + entryError.message());
+    if (std::filesystem::is_regular_file(status)) files.push_back(path);
   }
   if (ec) throw LevelError(dir.string() + ": cannot list the level directory: " + ec.message());
   if (files.empty()) throw LevelError("no level files in " + dir.string());
