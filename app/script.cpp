@@ -191,8 +191,11 @@ Script LoadScript(const std::filesystem::path& path, const ScriptEvents& types) 
   // At most one byte past the limit, whatever the path is (a pipe, a device).
   std::string text;
   char buffer[1 << 16];
-  while (text.size() <= kMaxScriptBytes && in.read(buffer, sizeof buffer), in.gcount() > 0)
+  while (text.size() <= kMaxScriptBytes) {
+    in.read(buffer, sizeof buffer);
+    if (in.gcount() <= 0) break;
     text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) throw ScriptError(path.string(), 0, std::string("cannot read: ") + std::strerror(errno));
   if (text.size() > kMaxScriptBytes)
     throw ScriptError(path.string(), 0, "the script is more than the limit of " + std::to_string(kMaxScriptBytes) +

@@ -417,7 +417,9 @@ LevelDefinition LoadLevelFile(const std::filesystem::path& path) {
   // a device or a file that grows while it is read).
   std::string text;
   char buffer[1 << 16];
-  while (text.size() <= LevelLimits::kMaxFileBytes && in.read(buffer, sizeof buffer), in.gcount() > 0) {
+  while (text.size() <= LevelLimits::kMaxFileBytes) {
+    in.read(buffer, sizeof buffer);
+    if (in.gcount() <= 0) break;
     text.append(buffer, static_cast<size_t>(in.gcount()));
   }
   if (in.bad()) throw LevelError(source + ": cannot read the level file");
