@@ -1,6 +1,10 @@
 #include "app/game_setup.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 
@@ -23,6 +27,9 @@
 
 namespace app {
 namespace {
+
+// --play-levels: far more than a session of play, small enough to bound the run.
+constexpr int kMaxPlayLevels = 10000;
 
 struct GameSession {
   std::string levelFile;
@@ -78,7 +85,14 @@ void InstallGame(Runtime& runtime) {
     cli.add_flag("--autoplay", s->autoplay, "A built-in player plays the levels");
     cli.add_option("--play-levels", s->playLevels, "With --autoplay: stop after K levels have ended")
         ->type_name("K")
-        ->check(CLI::PositiveNumber);
+        ->check([](const std::string& text) {
+          int k = 0;
+          auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), k);
+          bool ok = !text.empty() && ec == std::errc() && ptr == text.data() + text.size() && k >= 1 &&
+                    k <= kMaxPlayLevels;
+          return ok ? std::string()
+                    : fmt::format("expected a number of levels from 1 to {}, got '{}'", kMaxPlayLevels, text);
+        });
   });
 
   runtime.AddParsedHook([s, &runtime](const Options&) {
@@ -102,7 +116,8 @@ void InstallGame(Runtime& runtime) {
     if (s->autoplay) {
       int levels = s->playLevels > 0 ? s->playLevels : static_cast<int>(s->content.levels.size());
       // Generous: a level of the autoplayer takes well under a minute of game time.
-      runtime.SetDefaultFrames(levels * 120 * 60);
+      constexpr int64_t kFramesPerLevel = 120 * 60;
+      runtime.SetDefaultFrames(static_cast<int>(std::min<int64_t>(levels * kFramesPerLevel, INT_MAX)));
       s->player = std::make_unique<Autoplayer>([s, levels](const Autoplayer::LevelResult& r) {
         std::cout << fmt::format("level {}: {}, {} taps, {:.1f} s, {} coins", r.level, r.won ? "won" : "lost", r.taps,
                                  r.seconds, r.coins)

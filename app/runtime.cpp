@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <iostream>
 #include <system_error>
 
@@ -38,8 +40,43 @@ struct CurrentScope {
 bool ParseDimension(std::string_view text, int& out) {
   if (text.empty()) return false;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size() && out > 0;
+  return ec == std::errc() && ptr == text.data() + text.size() && out > 0 && out <= Runtime::kMaxScreenSide;
 }
+
+// A whole number within [low, high], as a CLI11 check: empty when it is good.
+template <class T>
+std::function<std::string(const std::string&)> WholeNumber(T low, T high, const std::string& what) {
+  return [=](const std::string& s) {
+    T n{};
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    bool ok = !s.empty() && ec == std::errc() && ptr == s.data() + s.size() && n >= low && n <= high;
+    return ok ? std::string()
+              : "expected " + what + " from " + std::to_string(low) + " to " + std::to_string(high) + ", got '" + s +
+                    "'";
+  };
+}
+
+// A file the run writes at its end: refused up front when it cannot be written, without
+// leaving a file behind. Empty when it is good, else what is wrong.
+std::string CheckWritableFile(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return path.string() + " is a directory";
+  const fs::path dir = path.parent_path();
+  if (!dir.empty()) {
+    if (!fs::exists(dir, ec)) return "directory " + dir.string() + " does not exist";
+    if (!fs::is_directory(dir, ec)) return dir.string() + " is not a directory";
+  }
+  const bool existed = fs::exists(path, ec);
+  {
+    std::ofstream probe(path, std::ios::app);
+    if (!probe) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  }
+  if (!existed) fs::remove(path, ec);
+  return {};
+}
+
+// Printed without building a string: there may be no memory for one.
+constexpr const char* kOutOfMemory = "tapheap: error: out of memory\n";
 
 // The end of a run, whatever happened: teardown hooks may still log into the trace.
 void Finish() {
@@ -104,21 +141,20 @@ int Runtime::Main(int argc, const char* const* argv) {
                                    "Run N frames, then exit (default: the script's last event + 5 s, "
                                    "else 5 s)")
                         ->type_name("N")
-                        ->check([](const std::string& s) {
-                          int n = -1;
-                          auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-                          bool ok = ec == std::errc() && ptr == s.data() + s.size() && n >= 0;
-                          return ok ? std::string() : "expected a whole number of frames, 0 or more, got '" + s + "'";
-                        });
+                        ->check(WholeNumber(0, kMaxFrames, "a number of frames"));
   cli.add_option("--data-dir", dataDir, "Directory of the store and other saved files")->type_name("DIR");
   cli.add_option("--script", script, "Timed input events to play")->type_name("FILE");
   cli.add_option("--trace", trace, "Write a JSON line for each thing the game does")->type_name("FILE");
   cli.add_option("--dump", dump, "Write the final state as JSON at exit")->type_name("FILE");
-  cli.add_option("--seed", o.seed, "Seed of the shared random source (default 0)")->type_name("N");
+  cli.add_option("--seed", o.seed, "Seed of the shared random source (default 0)")
+      ->type_name("N")
+      ->check(WholeNumber<uint32_t>(0, UINT32_MAX, "a seed"));
   cli.add_option("--screen", screen, "Screen size in pixels (default 540x960)")
       ->type_name("WxH")
       ->check([](const std::string& s) {
-        return ParseScreenSize(s) ? std::string() : "expected WIDTHxHEIGHT in pixels, such as 540x960";
+        return ParseScreenSize(s) ? std::string()
+                                  : "expected WIDTHxHEIGHT in pixels, each from 1 to " +
+                                        std::to_string(kMaxScreenSide) + ", such as 540x960";
       });
   cli.add_flag("--editor", o.editor, "Run as inside the editor");
   for (auto& hook : optionsHooks_) hook(cli);
@@ -170,10 +206,7 @@ int Runtime::Prepare(const Options& o, Script& script) {
     }
   }
   if (!o.dump.empty()) {
-    fs::path dir = o.dump.parent_path();
-    std::error_code ec;
-    if (!dir.empty() && !fs::is_directory(dir, ec))
-      return usage("--dump: directory " + dir.string() + " does not exist");
+    if (std::string problem = CheckWritableFile(o.dump); !problem.empty()) return usage("--dump: " + problem);
   }
   if (!o.trace.empty()) {
     try {
@@ -240,6 +273,9 @@ int Runtime::Run(const Options& options) {
     // A store that cannot be opened or written stops the run before any play, so no win
     // is played and then lost at its write.
     if (status == 0) engine::Store::Open();
+  } catch (const std::bad_alloc&) {
+    status = 1;
+    std::cerr << kOutOfMemory;
   } catch (const std::exception& e) {
     status = 1;
     std::cerr << "tapheap: error: " << e.what() << "\n";
@@ -251,6 +287,10 @@ int Runtime::Run(const Options& options) {
   try {
     Loop(std::move(script));
     WriteDump();
+  } catch (const std::bad_alloc&) {
+    std::cerr << kOutOfMemory;
+    Finish();
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "tapheap: error: " << e.what() << "\n";
     Finish();
@@ -269,6 +309,9 @@ int Main(int argc, const char* const* argv) {
     Runtime runtime;
     InstallGame(runtime);
     return runtime.Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << kOutOfMemory;
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "tapheap: error: " << e.what() << "\n";
     return 1;

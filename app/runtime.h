@@ -37,7 +37,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "540x960" -> {540, 960}; nothing for a malformed or non-positive size.
+// "540x960" -> {540, 960}; nothing for a malformed size or a side outside 1..kMaxScreenSide.
 std::optional<std::pair<int, int>> ParseScreenSize(const std::string& text);
 
 // The headless runtime: options, script, fixed-step frames, trace and dump.
@@ -52,6 +52,8 @@ class Runtime {
   static constexpr double kStep = 1.0 / 60.0;
   static constexpr double kTailSeconds = 5.0;  // run time after a script's last event
   static constexpr double kDefaultSeconds = 5.0;  // run time without a script
+  static constexpr int kMaxFrames = 24 * 60 * 60 * 60;  // --frames: a day at the fixed step
+  static constexpr int kMaxScreenSide = 16384;          // --screen: pixels along one side
 
   Runtime();
   ~Runtime();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace app {
@@ -39,7 +40,7 @@ std::string Join(const std::vector<std::string>& words) {
 
 ScriptAction Pointer(engine::PointerEventKind kind, const std::vector<std::string>& a) {
   int id = ParseIntArg(a[0], "ID");
-  engine::Vec2 pos{ParseNumberArg(a[1], "X"), ParseNumberArg(a[2], "Y")};
+  engine::Vec2 pos{ParsePositionArg(a[1], "X"), ParsePositionArg(a[2], "Y")};
   return [kind, id, pos](ScriptContext&) { engine::Input::QueuePointer(kind, id, pos); };
 }
 
@@ -54,7 +55,17 @@ ScriptError::ScriptError(std::string f, int l, const std::string& m)
 float ParseNumberArg(const std::string& text, std::string_view param) {
   double v;
   if (!ParseDouble(text, v)) throw ScriptArgumentError(std::string(param) + ": '" + text + "' is not a number");
+  if (std::fabs(v) > std::numeric_limits<float>::max())
+    throw ScriptArgumentError(std::string(param) + ": " + text + " is beyond a 32-bit number");
   return static_cast<float>(v);
+}
+
+float ParsePositionArg(const std::string& text, std::string_view param) {
+  const float v = ParseNumberArg(text, param);
+  if (std::fabs(v) > kMaxScriptPosition)
+    throw ScriptArgumentError(std::string(param) + ": " + text + " is farther than " +
+                              std::to_string(static_cast<long>(kMaxScriptPosition)) + " pixels from the origin");
+  return v;
 }
 
 int ParseIntArg(const std::string& text, std::string_view param) {
@@ -82,14 +93,14 @@ ScriptEvents::ScriptEvents() {
   Register("up", pointer, [](auto& a) { return Pointer(PointerEventKind::Up, a); });
   Register("exit", pointer, [](auto& a) { return Pointer(PointerEventKind::Exit, a); });
   Register("tap", {"X", "Y"}, [](auto& a) -> ScriptAction {
-    engine::Vec2 pos{ParseNumberArg(a[0], "X"), ParseNumberArg(a[1], "Y")};
+    engine::Vec2 pos{ParsePositionArg(a[0], "X"), ParsePositionArg(a[1], "Y")};
     return [pos](ScriptContext& ctx) {
       engine::Input::QueuePointer(PointerEventKind::Down, 0, pos);
       ctx.NextFrame([pos](ScriptContext&) { engine::Input::QueuePointer(PointerEventKind::Up, 0, pos); });
     };
   });
   Register("mouse", {"X", "Y"}, [](auto& a) -> ScriptAction {
-    engine::Vec2 pos{ParseNumberArg(a[0], "X"), ParseNumberArg(a[1], "Y")};
+    engine::Vec2 pos{ParsePositionArg(a[0], "X"), ParsePositionArg(a[1], "Y")};
     return [pos](ScriptContext&) { engine::Input::QueueMouse(pos); };
   });
   Register("keydown", {"KEY"}, [](auto& a) -> ScriptAction {
@@ -126,6 +137,9 @@ double Script::LastTime() const {
 }
 
 Script ParseScript(std::string_view text, const std::string& file, const ScriptEvents& types) {
+  if (text.size() > kMaxScriptBytes)
+    throw ScriptError(file, 0, "the script is " + std::to_string(text.size()) + " bytes, more than the limit of " +
+                                   std::to_string(kMaxScriptBytes));
   Script script;
   script.file = file;
   int lineNo = 0;
@@ -144,6 +158,9 @@ Script ParseScript(std::string_view text, const std::string& file, const ScriptE
     double time;
     if (!ParseDouble(words[0], time)) fail("time '" + words[0] + "' is not a number of seconds");
     if (time < 0) fail("time " + words[0] + " is negative");
+    if (time > kMaxScriptTime)
+      fail("time " + words[0] + " is later than " + std::to_string(static_cast<long>(kMaxScriptTime)) +
+           " s (a day)");
     if (words.size() < 2) fail("no event after the time");
     const auto* type = types.Find(words[1]);
     if (!type) fail("unknown event '" + words[1] + "'");
@@ -171,9 +188,19 @@ Script LoadScript(const std::filesystem::path& path, const ScriptEvents& types) 
   if (std::filesystem::is_directory(path, ec)) throw ScriptError(path.string(), 0, "cannot read: it is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScriptError(path.string(), 0, std::string("cannot read: ") + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseScript(text.str(), path.string(), types);
+  // At most one byte past the limit, whatever the path is (a pipe, a device).
+  std::string text;
+  char buffer[1 << 16];
+  while (text.size() <= kMaxScriptBytes) {
+    in.read(buffer, sizeof buffer);
+    if (in.gcount() <= 0) break;
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) throw ScriptError(path.string(), 0, std::string("cannot read: ") + std::strerror(errno));
+  if (text.size() > kMaxScriptBytes)
+    throw ScriptError(path.string(), 0, "the script is more than the limit of " + std::to_string(kMaxScriptBytes) +
+                                            " bytes");
+  return ParseScript(text, path.string(), types);
 }
 
 int DeliveryFrame(double time, double step) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,13 @@ namespace app {
 //   TIME EVENT ARGS...      # comment
 // TIME is seconds of run time (unscaled) since the start; the event is delivered before the
 // first frame whose time is at or after TIME, events of one frame in file order.
+//
+// Bounds, so that a script cannot ask for what no run means: TIME from 0 to kMaxScriptTime
+// (a day); positions finite and within kMaxScriptPosition pixels of the origin; the file at
+// most kMaxScriptBytes.
+inline constexpr double kMaxScriptTime = 24 * 60 * 60;
+inline constexpr double kMaxScriptPosition = 1'000'000;
+inline constexpr size_t kMaxScriptBytes = 16u << 20;
 
 // What an event's action may do when it is delivered.
 class ScriptContext {
@@ -81,7 +89,9 @@ class ScriptEvents {
 };
 
 // Argument helpers for parsers; they throw ScriptArgumentError naming the parameter.
+// A number must be finite as a 32-bit float; a position also within kMaxScriptPosition.
 float ParseNumberArg(const std::string& text, std::string_view param);
+float ParsePositionArg(const std::string& text, std::string_view param);
 int ParseIntArg(const std::string& text, std::string_view param);
 engine::Key ParseKeyArg(const std::string& text, std::string_view param);
 

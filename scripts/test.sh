@@ -23,7 +23,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$root/build-asan" && ctest --output-on-failure | tee -a "$summary") || status=1
 
-echo "== save-file fuzzers (clang, libFuzzer)"
+echo "== fuzzers: save files, level files, scripts (clang, libFuzzer)"
 TOOLKIT_FUZZ_BUILD="$root/build-fuzz" bash "$root/tests/toolkit/fuzz/run.sh" "${TAPHEAP_FUZZ_SECONDS:-60}" || status=1
 
 # One closing line over both builds: "N passed, N failed".

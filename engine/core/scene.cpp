@@ -42,16 +42,21 @@ Scene::~Scene() {
       e->handle = {};
     }
   routines_.clear();
-  // Hooks first, with every object still in memory, then free.
-  std::vector<Component*> order = order_;
-  for (Component* c : order) {
+  // Hooks first, with every object still in memory, then free. The walk goes by index
+  // over order_ itself: teardown may follow an allocation failure (a scene too large for
+  // memory), so it must not allocate; components created by a hook only append, and
+  // nothing is erased from order_ while tearing down (see DestroyImmediate).
+  const size_t count = order_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = order_[i];
     if (!c->IsAlive()) continue;
     if (c->enableApplied_) {
       c->enableApplied_ = false;
       c->OnDisable();
     }
   }
-  for (Component* c : order) {
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = order_[i];
     if (!c->IsAlive()) continue;
     if (c->sceneStarted_) c->OnDestroy();
   }
@@ -259,6 +264,7 @@ void Scene::Destroy(Object* object, float delay) {
 void Scene::DestroyImmediate(Object* object) {
   if (!object || !object->IsAlive()) return;
   CarryOutDestroy(object);
+  if (tearingDown_) return;  // the destructor frees everything and walks order_ by index
   std::erase_if(order_, [](Component* c) { return !c->IsAlive(); });
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
 }

@@ -15,6 +15,7 @@ void GridCreator::CreateGrid() {
     return;
   }
   const engine::IVec3 size = level->gridLength;
+  GridManager::Instance()->latticeSize = size;
   gameplayArea->setPosition(
       engine::Vec3(static_cast<float>(size.x - 1), static_cast<float>(size.y - 1), static_cast<float>(size.z - 1)) *
       -0.5f);
@@ -38,6 +39,15 @@ void GridManager::Initialize() {
 }
 
 Grid* GridManager::GetGrid(int x, int y, int z) const {
+  const engine::IVec3 n = latticeSize;
+  if (n.x > 0 && n.y > 0 && n.z > 0 &&
+      gridList.size() == static_cast<size_t>(n.x) * static_cast<size_t>(n.y) * static_cast<size_t>(n.z)) {
+    // Every cell of a built lattice lies inside it, so nothing outside can match.
+    if (x < 0 || y < 0 || z < 0 || x >= n.x || y >= n.y || z >= n.z) return nullptr;
+    const size_t at = (static_cast<size_t>(x) * n.y + static_cast<size_t>(y)) * n.z + static_cast<size_t>(z);
+    const auto& cell = gridList[at];
+    if (cell && cell->gridIndex == engine::IVec3(x, y, z)) return cell.get();
+  }
   for (const auto& cell : gridList)
     if (cell && cell->gridIndex == engine::IVec3(x, y, z)) return cell.get();
   return nullptr;

@@ -31,10 +31,14 @@ class GridManager : public Trevalin::MonoSingleton<GridManager> {
   engine::Ref<GridCreator> gridCreator;
   // Every cell, in creation order: cell (x, y, z) is at (x * Y + y) * Z + z.
   std::vector<engine::Ref<Grid>> gridList;
+  // The size CreateGrid last built, (X, Y, Z); GetGrid indexes gridList by it.
+  engine::IVec3 latticeSize{0};
 
   // Builds the lattice under the current level.
   void Initialize();
-  // The cell with that index, or null.
+  // The cell with that index, or null: the first cell of gridList whose gridIndex is
+  // (x, y, z). A lattice that CreateGrid built is looked up directly; a list built
+  // otherwise is scanned.
   Grid* GetGrid(int x, int y, int z) const;
   Grid* GetGrid(engine::IVec3 index) const { return GetGrid(index.x, index.y, index.z); }
 

@@ -24,6 +24,15 @@ std::string CellText(engine::IVec3 c) {
   return out.str();
 }
 
+std::string LatticeText(engine::IVec3 size) {
+  return std::to_string(size.x) + "x" + std::to_string(size.y) + "x" + std::to_string(size.z);
+}
+
+std::string TooLarge(size_t bytes) {
+  return "the level file is " + std::to_string(bytes) + " bytes, more than the limit of " +
+         std::to_string(LevelLimits::kMaxFileBytes);
+}
+
 // The level records on top of the strict field reader.
 class LevelReader : public StrictJsonReader {
  public:
@@ -51,11 +60,19 @@ class LevelReader : public StrictJsonReader {
 
     // The lattice first: cells are checked against it.
     level.gridLength = IntVector(*Field(root, top, "gridLength", true), "gridLength");
+    int64_t cells = 1;
     for (int axis = 0; axis < 3; ++axis) {
-      if (level.gridLength[axis] < 1) {
+      const int32_t n = level.gridLength[axis];
+      if (n > LevelLimits::kMaxLatticeAxis) {
         Fail(JoinPath("gridLength", std::string(1, "xyz"[axis])),
-             "lattice size " + std::to_string(level.gridLength[axis]) + " is less than 1");
+             "lattice size " + std::to_string(n) + " is more than the limit of " +
+                 std::to_string(LevelLimits::kMaxLatticeAxis));
       }
+      cells *= std::max<int64_t>(0, n);  // at most 1000^3: no overflow
+    }
+    if (cells > LevelLimits::kMaxLatticeCells) {
+      Fail("gridLength", "the " + LatticeText(level.gridLength) + " lattice has " + std::to_string(cells) +
+                             " cells, more than the limit of " + std::to_string(LevelLimits::kMaxLatticeCells));
     }
 
     ReadObjectives(*Field(root, top, "levelObjectiveList", true), level);
@@ -98,9 +115,6 @@ class LevelReader : public StrictJsonReader {
       LevelObjective objective;
       objective.blockType = Symbol(*Field(object, at, "blockType", true), JoinPath(at, "blockType"));
       objective.count = Int(*Field(object, at, "count", true), JoinPath(at, "count"));
-      if (objective.count < 0) {
-        Fail(JoinPath(at, "count"), "count " + std::to_string(objective.count) + " is negative");
-      }
       auto [it, inserted] = firstOf.emplace(objective.blockType, i);
       if (!inserted) {
         Fail(JoinPath(at, "blockType"), "a second objective for \"" +
@@ -114,6 +128,10 @@ class LevelReader : public StrictJsonReader {
   void ReadBlocks(const json& value, LevelDefinition& level) const {
     const std::string path = "levelDataList";
     const json& list = Array(value, path);
+    if (list.size() > LevelLimits::kMaxBlocks) {
+      Fail(path, std::to_string(list.size()) + " blocks, more than the limit of " +
+                     std::to_string(LevelLimits::kMaxBlocks));
+    }
     std::map<std::tuple<int32_t, int32_t, int32_t>, size_t> owner;
     const engine::IVec3 size = level.gridLength;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -134,8 +152,7 @@ class LevelReader : public StrictJsonReader {
       entry.gridIndex = IntVector(*Field(object, at, "gridIndex", true), cellPath);
       const engine::IVec3 c = entry.gridIndex;
       if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= size.x || c.y >= size.y || c.z >= size.z) {
-        Fail(cellPath, "cell " + CellText(c) + " is outside the " + std::to_string(size.x) + "x" +
-                           std::to_string(size.y) + "x" + std::to_string(size.z) + " lattice");
+        Fail(cellPath, "cell " + CellText(c) + " is outside the " + LatticeText(size) + " lattice");
       }
       auto [it, inserted] = owner.emplace(std::make_tuple(c.x, c.y, c.z), i);
       if (!inserted) {
@@ -150,6 +167,7 @@ class LevelReader : public StrictJsonReader {
 }  // namespace
 
 LevelDefinition ParseLevelText(std::string_view text, const std::string& source) {
+  if (text.size() > LevelLimits::kMaxFileBytes) throw LevelError(source + ": " + TooLarge(text.size()));
   try {
     return LevelReader(source).Level(ParseStrictJson(text, source));
   } catch (const StrictJsonError& e) {
@@ -161,12 +179,26 @@ LevelDefinition LoadLevelFile(const std::filesystem::path& path) {
   const std::string source = path.string();
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw LevelError(source + ": is a directory, not a level file");
+  if (const auto size = std::filesystem::file_size(path, ec); !ec && size > LevelLimits::kMaxFileBytes) {
+    throw LevelError(source + ": " + TooLarge(static_cast<size_t>(size)));
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LevelError(source + ": cannot open the level file");
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read no more than the limit and one byte, whatever the file claims to be (a pipe,
+  // a device or a file that grows while it is read).
+  std::string text;
+  char buffer[1 << 16];
+  while (text.size() <= LevelLimits::kMaxFileBytes) {
+    in.read(buffer, sizeof buffer);
+    if (in.gcount() <= 0) break;
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) throw LevelError(source + ": cannot read the level file");
-  return ParseLevelText(text.str(), source);
+  if (text.size() > LevelLimits::kMaxFileBytes) {
+    throw LevelError(source + ": the level file is more than the limit of " +
+                     std::to_string(LevelLimits::kMaxFileBytes) + " bytes");
+  }
+  return ParseLevelText(text, source);
 }
 
 std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& dir) {
@@ -175,8 +207,24 @@ std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& d
     throw LevelError(dir.string() + ": no such level directory");
   }
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().extension() == ".json" && entry.is_regular_file(ec)) files.push_back(entry.path());
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) throw LevelError(dir.string() + ": cannot list the level directory: " + ec.message());
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (path.extension() != ".json") continue;
+    // Each entry is looked at on its own, so that what is reported does not depend on
+    // the order in which the directory lists them.
+    std::error_code entryError;
+    const auto status = std::filesystem::status(path, entryError);
+    if (status.type() == std::filesystem::file_type::not_found &&
+        std::filesystem::is_symlink(std::filesystem::symlink_status(path, entryError))) {
+      std::error_code linkError;
+      const auto target = std::filesystem::read_symlink(path, linkError);
+      throw LevelError(path.string() + ": is a dangling link" +
+                       (linkError ? std::string() : " to " + target.string()));
+    }
+    if (entryError) throw LevelError(path.string() + ": cannot look at the level file: " + entryError.message());
+    if (std::filesystem::is_regular_file(status)) files.push_back(path);
   }
   if (ec) throw LevelError(dir.string() + ": cannot list the level directory: " + ec.message());
   if (files.empty()) throw LevelError("no level files in " + dir.string());

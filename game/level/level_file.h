@@ -25,13 +25,18 @@
 // {"x", "y", "z"} objects with all three components. Unknown and repeated fields
 // are errors, so that a misspelt field cannot silently fall back to its default.
 //
+// A lattice size of 0 or less along an axis is allowed and makes no cells (so any
+// block on it is outside the lattice); an objective count of 0 or less is already met.
+//
 // A level is rejected with a LevelError when it breaks the level invariants: a
 // cell outside the lattice, two entries on one cell, two objectives of one
 // symbol; or when a field is malformed: wrong JSON type, missing required field,
-// unknown symbol or feature name, a negative objective count, a lattice size
-// below 1, a number that does not fit its field, a JSON syntax error. The message
-// names the file, the field as a JSON path and the offending value, e.g.
+// unknown symbol or feature name, a number that does not fit its field, a JSON
+// syntax error; or when it is larger than LevelLimits allows. The message names
+// the file, the field as a JSON path and the offending value, e.g.
 //   content/levels/03.json: levelDataList[3].gridIndex: cell (3, 0, 1) is outside the 3x3x3 lattice
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -39,6 +44,16 @@
 #include <vector>
 
 #include "game/level/level_types.h"
+
+// Bounds on what a level file may ask the game to build, far above any designed
+// level (the shipped ones stay under 100 cells) and low enough that a hostile file
+// cannot exhaust memory or stall the start: a cell and a block are scene objects.
+struct LevelLimits {
+  static constexpr int32_t kMaxLatticeAxis = 1000;        // cells along one axis
+  static constexpr int64_t kMaxLatticeCells = 250'000;    // x * y * z
+  static constexpr size_t kMaxBlocks = 100'000;           // entries of levelDataList
+  static constexpr size_t kMaxFileBytes = 32u << 20;      // 32 MiB of JSON text
+};
 
 class LevelError : public std::runtime_error {
  public:
@@ -56,7 +71,8 @@ LevelDefinition ParseLevelText(std::string_view text, const std::string& source)
 LevelDefinition LoadLevelFile(const std::filesystem::path& path);
 
 // The *.json files of a directory in file-name order, which is play order.
-// Throws LevelError when the directory is missing or holds no level file.
+// Throws LevelError when the directory is missing or holds no level file, and for a
+// *.json entry that is a dangling link or cannot be looked at.
 std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& dir);
 
 // Every level of a directory in file-name order; the first bad file throws.

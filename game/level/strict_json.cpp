@@ -37,43 +37,58 @@ std::string IndexPath(const std::string& path, size_t i) { return path + "[" + s
 
 namespace {
 
-// Tracks the JSON path while the parser runs, to reject a key that appears twice in
-// one object (the library would silently keep the last one) and absurd nesting.
+// A first pass over the text, as parser events without building anything: it tracks
+// the JSON path to reject a key that appears twice in one object (the library would
+// silently keep the last one) and absurd nesting. A separate pass rather than a parse
+// callback, because the library's callback parser rescans the parent container at the
+// end of every object, which is quadratic in a list of 100,000 blocks.
 class ParseGuard {
  public:
   explicit ParseGuard(const std::string& source) : source_(source) {}
 
-  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        BeginElement();
-        if (frames_.size() >= kMaxJsonDepth) {
-          throw StrictJsonError(source_ + ": " + Path() + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
-                                " levels");
-        }
-        frames_.push_back({event == json::parse_event_t::array_start, 0, {}, {}});
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case json::parse_event_t::key: {
-        Frame& top = frames_.back();
-        top.key = parsed.get<std::string>();
-        if (!top.keys.insert(top.key).second) {
-          throw StrictJsonError(source_ + ": " + Path() + ": field \"" + top.key + "\" appears twice");
-        }
-        break;
-      }
-      case json::parse_event_t::value:
-        BeginElement();
-        break;
+  bool null() { return Value(); }
+  bool boolean(bool) { return Value(); }
+  bool number_integer(json::number_integer_t) { return Value(); }
+  bool number_unsigned(json::number_unsigned_t) { return Value(); }
+  bool number_float(json::number_float_t, const json::string_t&) { return Value(); }
+  bool string(json::string_t&) { return Value(); }
+  bool binary(json::binary_t&) { return Value(); }
+  bool start_object(size_t) { return Open(false); }
+  bool start_array(size_t) { return Open(true); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(json::string_t& name) {
+    Frame& top = frames_.back();
+    top.key = name;
+    if (!top.keys.insert(top.key).second) {
+      throw StrictJsonError(source_ + ": " + Path() + ": field \"" + top.key + "\" appears twice");
     }
     return true;
   }
+  // Syntax errors are left to the parse that follows, which reports them with their place.
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
+  bool Value() {
+    BeginElement();
+    return true;
+  }
+
+  bool Open(bool isArray) {
+    BeginElement();
+    if (frames_.size() >= kMaxJsonDepth) {
+      throw StrictJsonError(source_ + ": " + Path() + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                            " levels");
+    }
+    frames_.push_back({isArray, 0, {}, {}});
+    return true;
+  }
+
+  bool Close() {
+    if (!frames_.empty()) frames_.pop_back();
+    return true;
+  }
+
   struct Frame {
     bool isArray;
     size_t nextIndex;
@@ -116,7 +131,9 @@ std::pair<size_t, size_t> LineColumn(std::string_view text, size_t byte) {
 
 json ParseStrictJson(std::string_view text, const std::string& source) {
   try {
-    return json::parse(text.begin(), text.end(), ParseGuard(source));
+    ParseGuard guard(source);
+    json::sax_parse(text.begin(), text.end(), &guard);
+    return json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
     const auto [line, column] = LineColumn(text, e.byte);
     std::string detail = e.what();

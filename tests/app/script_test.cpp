@@ -25,6 +25,7 @@ TEST(ScriptParseTest, ReadsGoodScripts) {
       {"\t3   keydown   N\n3.1 keyup LeftControl\n4 quit", {{3, "keydown"}, {3.1, "keyup"}, {4, "quit"}}},
       {"2 tap 1 1\n1 tap 2 2\n", {{2, "tap"}, {1, "tap"}}},  // kept in file order
       {"0 down -1 -5 1e3", {{0, "down"}}},
+      {"86400 tap 1000000 -1000000", {{86400, "tap"}}},  // the bounds themselves
   };
   ScriptEvents events;
   for (const auto& c : cases) {
@@ -61,6 +62,11 @@ TEST(ScriptParseTest, NamesTheLineAndWhatIsWrong) {
       {"1 drag 0 1 nan", "script.txt:1: drag Y: 'nan' is not a number"},
       {"1 keyup Hyper", "script.txt:1: keyup KEY: unknown key 'Hyper'"},
       {"1 TAP 1 1", "script.txt:1: unknown event 'TAP'"},
+      {"0 tap 1 1\n1e300 tap 1 1", "script.txt:2: time 1e300 is later than 86400 s (a day)"},
+      {"86400.5 quit", "script.txt:1: time 86400.5 is later than 86400 s (a day)"},
+      {"1 tap 1e39 0", "script.txt:1: tap X: 1e39 is beyond a 32-bit number"},
+      {"1 mouse 0 -1000001", "script.txt:1: mouse Y: -1000001 is farther than 1000000 pixels from the origin"},
+      {"1 up 0 3e38 0", "script.txt:1: up X: 3e38 is farther than 1000000 pixels from the origin"},
   };
   ScriptEvents events;
   for (const auto& c : cases) {
@@ -100,6 +106,22 @@ TEST(ScriptLoadTest, UnreadableFileNamesIt) {
     FAIL() << "no error";
   } catch (const app::ScriptError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("/nonexistent/dir/s.txt: cannot read", 0), 0u) << e.what();
+  }
+}
+
+TEST(ScriptLoadTest, AScriptBeyondTheSizeLimitIsRefused) {
+  std::string text(app::kMaxScriptBytes + 1, '#');
+  try {
+    ParseScript(text, "big.txt", ScriptEvents());
+    FAIL() << "no error";
+  } catch (const app::ScriptError& e) {
+    EXPECT_STREQ(e.what(), "big.txt: the script is 16777217 bytes, more than the limit of 16777216");
+  }
+  try {
+    app::LoadScript("/dev/zero", ScriptEvents());
+    FAIL() << "no error";
+  } catch (const app::ScriptError& e) {
+    EXPECT_STREQ(e.what(), "/dev/zero: the script is more than the limit of 16777216 bytes");
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "game/board/grid_manager.h"
 #include "tests/game/game_fixture.h"
 
@@ -70,6 +72,40 @@ TEST_F(GridTest, IndexOutsideTheLatticeFindsNothing) {
   for (IVec3 outside : {IVec3(3, 0, 0), IVec3(-1, 0, 0), IVec3(0, 2, 0), IVec3(0, 0, -1), IVec3(0, 0, 2)})
     EXPECT_EQ(grids->GetGrid(outside), nullptr);
   EXPECT_NE(grids->GetGrid(IVec3(2, 1, 1)), nullptr);
+}
+
+// The lookup is defined as a scan of the cell list: the direct index must agree with it
+// everywhere, in, around and far outside the lattice, and also on a list CreateGrid did
+// not build alone.
+TEST_F(GridTest, LookupAgreesWithAScanOfTheCellList) {
+  auto scan = [](int x, int y, int z) -> Grid* {
+    for (const auto& cell : GridManager::Instance()->gridList)
+      if (cell && cell->gridIndex == IVec3(x, y, z)) return cell.get();
+    return nullptr;
+  };
+  auto expectAgreement = [&](IVec3 size) {
+    GridManager* grids = GridManager::Instance();
+    const int extremes[] = {INT_MIN, -1, 0, 1, 2, 3, 4, 5, INT_MAX};
+    for (int x : extremes)
+      for (int y : extremes)
+        for (int z : extremes) {
+          ASSERT_EQ(grids->GetGrid(x, y, z), scan(x, y, z)) << x << ", " << y << ", " << z;
+        }
+    for (int x = 0; x < size.x; ++x)
+      for (int y = 0; y < size.y; ++y)
+        for (int z = 0; z < size.z; ++z) ASSERT_NE(grids->GetGrid(x, y, z), nullptr);
+  };
+  for (IVec3 size : {IVec3(4, 3, 2), IVec3(1, 5, 1), IVec3(0, 0, 0), IVec3(-3, 2, 2)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << "x" << size.z);
+    LoadLattice(size);
+    expectAgreement(size);
+  }
+  // A cell added by hand beyond the built lattice is still found.
+  LoadLattice({2, 2, 2});
+  Grid* extra = engine::Instantiate(*GridManager::Instance()->gridCreator->gridPrefab);
+  extra->Initialize(5, 0, 0);
+  EXPECT_EQ(GridManager::Instance()->GetGrid(5, 0, 0), extra);
+  expectAgreement({2, 2, 2});
 }
 
 TEST_F(GridTest, NonPositiveSizeCreatesNoCells) {

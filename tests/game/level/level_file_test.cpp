@@ -151,8 +151,6 @@ std::vector<BrokenCase> BrokenCases() {
                    R"({"blockType": "Heart", "count": 6})"}),
        nullptr,
        {"levelObjectiveList[2].blockType: a second objective for \"Heart\" (the first is levelObjectiveList[0])"}},
-      {"negative count", Objectives({R"({"blockType": "Heart", "count": -3})"}), nullptr,
-       {"levelObjectiveList[0].count: count -3 is negative"}},
       {"fractional count", Objectives({R"({"blockType": "Heart", "count": 1.5})"}), nullptr,
        {"levelObjectiveList[0].count: expected an integer, got 1.5"}},
       {"count as text", Objectives({R"({"blockType": "Heart", "count": "3"})"}), nullptr,
@@ -161,7 +159,14 @@ std::vector<BrokenCase> BrokenCases() {
        {"levelObjectiveList[0].count: expected a 32-bit integer, got 4294967296"}},
       {"objective without count", Objectives({R"({"blockType": "Heart"})"}), nullptr,
        {"levelObjectiveList[0].count: required field is missing"}},
-      {"empty lattice axis", R"({"gridLength": {"y": 0}})", nullptr, {"gridLength.y: lattice size 0 is less than 1"}},
+      {"block on an empty lattice", R"({"gridLength": {"y": 0}})", nullptr,
+       {"levelDataList[0].gridIndex: cell (0, 0, 0) is outside the 3x0x3 lattice"}},
+      {"block on a negative lattice", R"({"gridLength": {"x": -2}})", nullptr,
+       {"levelDataList[0].gridIndex: cell (0, 0, 0) is outside the -2x3x3 lattice"}},
+      {"lattice axis beyond the limit", R"({"gridLength": {"x": 100000, "y": 100000, "z": 100000}})", nullptr,
+       {"gridLength.x: lattice size 100000 is more than the limit of 1000"}},
+      {"lattice beyond the cell limit", R"({"gridLength": {"x": 1000, "y": 251, "z": 1}})", nullptr,
+       {"gridLength: the 1000x251x1 lattice has 251000 cells, more than the limit of 250000"}},
       {"missing gridLength", R"({"gridLength": null})", nullptr, {"gridLength: required field is missing"}},
       {"missing levelDataList", R"({"levelDataList": null})", nullptr, {"levelDataList: required field is missing"}},
       {"missing levelObjectiveList", R"({"levelObjectiveList": null})", nullptr,
@@ -210,6 +215,62 @@ TEST_F(TempDir, RejectsBrokenLevelsNamingFileFieldAndValue) {
   }
 }
 
+TEST_F(TempDir, EmptyLatticesAndMetObjectivesLoad) {
+  struct Case {
+    const char* name;
+    std::string patch;
+  };
+  const Case cases[] = {
+      {"no cells, no blocks, nothing to match",
+       R"({"gridLength": {"x": 0, "y": 0, "z": 0}, "levelDataList": [],
+           "levelObjectiveList": [{"blockType": "Heart", "count": 0}]})"},
+      {"negative sizes", R"({"gridLength": {"x": -5, "y": 3, "z": -2147483648}, "levelDataList": []})"},
+      {"negative count", R"({"levelObjectiveList": [{"blockType": "Heart", "count": -3}]})"},
+      {"at the lattice limits", R"({"gridLength": {"x": 1000, "y": 250, "z": 1}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json level = BaseLevel();
+    level.merge_patch(json::parse(c.patch));
+    const LevelDefinition loaded = LoadLevelFile(Write("level.json", level.dump()));
+    EXPECT_EQ(loaded.gridLength.x, level["gridLength"]["x"].get<int32_t>());
+    EXPECT_EQ(loaded.gridLength.z, level["gridLength"]["z"].get<int32_t>());
+    EXPECT_EQ(loaded.levelObjectiveList[0].count, level["levelObjectiveList"][0]["count"].get<int32_t>());
+  }
+}
+
+TEST_F(TempDir, LevelsBeyondTheBlockAndSizeLimitsAreRejected) {
+  // Blocks: one more entry than allowed, each on its own cell of a lattice at the cell limit.
+  std::string blocks = R"({"levelObjectiveList": [], "gridLength": {"x": 1000, "y": 250, "z": 1}, "levelDataList": [)";
+  for (size_t i = 0; i <= LevelLimits::kMaxBlocks; ++i) {
+    if (i) blocks += ",";
+    blocks += R"({"levelBlockData":{"blockType":"Heart"},"gridIndex":{"x":)" + std::to_string(i % 1000) +
+              R"(,"y":)" + std::to_string(i / 1000) + R"(,"z":0}})";
+  }
+  blocks += "]}";
+  const fs::path many = Write("many.json", blocks);
+  EXPECT_EQ(ErrorOf(many), many.string() + ": levelDataList: 100001 blocks, more than the limit of 100000");
+
+  // Size: a valid level padded with blanks to one byte past the limit, read from a file
+  // and given as text.
+  std::string padded = BaseLevel().dump();
+  padded.resize(LevelLimits::kMaxFileBytes + 1, ' ');
+  const fs::path big = Write("big.json", padded);
+  EXPECT_THAT(ErrorOf(big), HasSubstr(big.string() + ": the level file is 33554433 bytes, more than the limit"));
+  try {
+    ParseLevelText(padded, "text");
+    ADD_FAILURE() << "oversized text parsed";
+  } catch (const LevelError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("text: the level file is 33554433 bytes"));
+  }
+  padded.resize(LevelLimits::kMaxFileBytes);
+  EXPECT_NO_THROW(ParseLevelText(padded, "text"));
+}
+
+TEST_F(TempDir, AFileThatNeverEndsIsCutAtTheLimit) {
+  EXPECT_THAT(ErrorOf("/dev/zero"), HasSubstr("/dev/zero: the level file is more than the limit of 33554432 bytes"));
+}
+
 TEST_F(TempDir, BaseLevelOfTheBrokenCasesIsValid) {
   EXPECT_NO_THROW(LoadLevelFile(Write("base.json", BaseLevel().dump())));
 }
@@ -255,6 +316,27 @@ TEST_F(LevelDirectoryTest, NoLevelFilesIsAnError) {
     EXPECT_EQ(std::string(e.what()), "no level files in " + dir.string());
   }
   EXPECT_THROW(LoadLevelDirectory(dir / "absent"), LevelError);
+}
+
+TEST_F(LevelDirectoryTest, ADanglingLinkIsNamedWhateverItsPlaceInTheDirectory) {
+  for (const char* link : {"00.json", "05.json", "99.json"}) {
+    SCOPED_TRACE(link);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Write("01.json", Level(3));
+    Write("09.json", Level(3));
+    fs::create_symlink(dir / "gone.json", dir / link);
+    try {
+      ListLevelFiles(dir);
+      ADD_FAILURE() << "a directory with a dangling link was listed";
+    } catch (const LevelError& e) {
+      EXPECT_EQ(std::string(e.what()), (dir / link).string() + ": is a dangling link to " + (dir / "gone.json").string());
+    }
+  }
+  // A link to a level is a level.
+  fs::remove(dir / "99.json");
+  fs::create_symlink(dir / "01.json", dir / "99.json");
+  EXPECT_EQ(ListLevelFiles(dir).size(), 3u);
 }
 
 TEST_F(LevelDirectoryTest, ABadFileNamesItself) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the toolkit's save-file fuzzers with clang and runs each for the given number of seconds.
+# Builds the fuzzers with clang (the toolkit's two save-file readers, the level file reader and
+# the script reader) and runs each for the given number of seconds.
 #   tests/toolkit/fuzz/run.sh [seconds]        (default 60)
 # The build folder is $TOOLKIT_FUZZ_BUILD, else build-fuzz in the repository. Crashing inputs
 # are kept in <build>/fuzz-artifacts/. Exits non-zero when a fuzzer finds anything.
@@ -7,7 +8,7 @@ set -euo pipefail
 seconds="${1:-60}"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 build="${TOOLKIT_FUZZ_BUILD:-$repo/build-fuzz}"
-targets=(toolkit_data_bin_fuzz toolkit_data_json_fuzz)
+targets=(toolkit_data_bin_fuzz toolkit_data_json_fuzz level_file_fuzz script_fuzz)
 
 # The library is instrumented too, so the fuzzers see coverage inside the readers.
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
