@@ -52,7 +52,9 @@ V DrawEach(const V& lo, const V& hi) {
 float FloatRange::Get(float time) const { return min + Clamp01(time) * (max - min); }
 float FloatRange::Get() const { return engine::Random::Range(min, max); }
 float FloatRange::Clamp(float val) const { return ClampScalar(val, min, max); }
-void FloatRange::Clamp(float& val) const { val = ClampScalar(val, min, max); }
+void FloatRange::Clamp(float* val) const {
+  if (val) *val = ClampScalar(*val, min, max);
+}
 bool FloatRange::IsInRangeExclusive(float val) const { return min < val && val < max; }
 bool FloatRange::IsInRangeInclusive(float val) const { return min <= val && val <= max; }
 
@@ -68,21 +70,27 @@ std::int32_t IntRange::Get(float time) const {
 }
 std::int32_t IntRange::Get() const { return engine::Random::Range(min, max); }
 std::int32_t IntRange::Clamp(std::int32_t val) const { return ClampScalar(val, min, max); }
-void IntRange::Clamp(std::int32_t& val) const { val = ClampScalar(val, min, max); }
+void IntRange::Clamp(std::int32_t* val) const {
+  if (val) *val = ClampScalar(*val, min, max);
+}
 bool IntRange::IsInRangeExclusive(std::int32_t val) const { return min < val && val < max; }
 bool IntRange::IsInRangeInclusive(std::int32_t val) const { return min <= val && val <= max; }
 
 engine::Vec2 Vector2Range::Get(float time) const { return min + Clamp01(time) * (max - min); }
 engine::Vec2 Vector2Range::Get() const { return DrawEach(min, max); }
 engine::Vec2 Vector2Range::Clamp(engine::Vec2 val) const { return ClampEach(val, min, max); }
-void Vector2Range::Clamp(engine::Vec2& val) const { val = ClampEach(val, min, max); }
+void Vector2Range::Clamp(engine::Vec2* val) const {
+  if (val) *val = ClampEach(*val, min, max);
+}
 bool Vector2Range::IsInRangeExclusive(engine::Vec2 val) const { return AllBetweenExclusive(val, min, max); }
 bool Vector2Range::IsInRangeInclusive(engine::Vec2 val) const { return AllBetweenInclusive(val, min, max); }
 
 engine::Vec3 Vector3Range::Get(float time) const { return min + Clamp01(time) * (max - min); }
 engine::Vec3 Vector3Range::Get() const { return DrawEach(min, max); }
 engine::Vec3 Vector3Range::Clamp(engine::Vec3 val) const { return ClampEach(val, min, max); }
-void Vector3Range::Clamp(engine::Vec3& val) const { val = ClampEach(val, min, max); }
+void Vector3Range::Clamp(engine::Vec3* val) const {
+  if (val) *val = ClampEach(*val, min, max);
+}
 bool Vector3Range::IsInRangeExclusive(engine::Vec3 val) const { return AllBetweenExclusive(val, min, max); }
 bool Vector3Range::IsInRangeInclusive(engine::Vec3 val) const { return AllBetweenInclusive(val, min, max); }
 

@@ -24,7 +24,8 @@ class BaseRange {
   // A random value in the range.
   virtual T Get() const = 0;
   virtual T Clamp(T val) const = 0;
-  virtual void Clamp(T& val) const = 0;
+  // In place, through a pointer so that the call site shows it (r.Clamp(&v)); null is ignored.
+  virtual void Clamp(T* val) const = 0;
   // min < v < max for every component.
   virtual bool IsInRangeExclusive(T val) const = 0;
   // min <= v <= max for every component.
@@ -48,7 +49,7 @@ class FloatRange final : public BaseRange<float> {
   float Get(float time) const override;
   float Get() const override;
   float Clamp(float val) const override;
-  void Clamp(float& val) const override;
+  void Clamp(float* val) const override;
   bool IsInRangeExclusive(float val) const override;
   bool IsInRangeInclusive(float val) const override;
 };
@@ -64,7 +65,7 @@ class IntRange final : public BaseRange<std::int32_t> {
   // From min included to max excluded; min when the two are equal.
   std::int32_t Get() const override;
   std::int32_t Clamp(std::int32_t val) const override;
-  void Clamp(std::int32_t& val) const override;
+  void Clamp(std::int32_t* val) const override;
   bool IsInRangeExclusive(std::int32_t val) const override;
   bool IsInRangeInclusive(std::int32_t val) const override;
 };
@@ -79,7 +80,7 @@ class Vector2Range final : public BaseRange<engine::Vec2> {
   // x, then y, each drawn as for FloatRange.
   engine::Vec2 Get() const override;
   engine::Vec2 Clamp(engine::Vec2 val) const override;
-  void Clamp(engine::Vec2& val) const override;
+  void Clamp(engine::Vec2* val) const override;
   bool IsInRangeExclusive(engine::Vec2 val) const override;
   bool IsInRangeInclusive(engine::Vec2 val) const override;
 };
@@ -94,7 +95,7 @@ class Vector3Range final : public BaseRange<engine::Vec3> {
   // x, then y, then z, each drawn as for FloatRange.
   engine::Vec3 Get() const override;
   engine::Vec3 Clamp(engine::Vec3 val) const override;
-  void Clamp(engine::Vec3& val) const override;
+  void Clamp(engine::Vec3* val) const override;
   bool IsInRangeExclusive(engine::Vec3 val) const override;
   bool IsInRangeInclusive(engine::Vec3 val) const override;
 };
