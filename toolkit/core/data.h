@@ -9,6 +9,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/math/math.h"
+
 namespace Trevalin {
 
 // A persistent data object. Init gives a freshly created object its starting values.
@@ -43,10 +45,41 @@ constexpr FieldInfo<C, M> Field(std::string_view name, M C::*member) {
 //   };
 //
 // Field types: bool, 32- and 64-bit signed integers, float, double, std::string, std::vector of
-// any of these, and nested serialisable classes (which need no Init).
+// any of these, the engine's 2- and 3-vectors, and nested serialisable classes (which need no Init).
+//
+// Types that cannot carry a Fields() member (the engine's vectors) list theirs in a
+// specialisation of SerialFields, with the same Fields() and optional SerialName.
+template <class T>
+struct SerialFields;
+
+template <>
+struct SerialFields<engine::Vec2> {
+  static constexpr std::string_view SerialName = "Vector2";
+  static constexpr auto Fields() { return std::tuple{Field("x", &engine::Vec2::x), Field("y", &engine::Vec2::y)}; }
+};
+
+template <>
+struct SerialFields<engine::Vec3> {
+  static constexpr std::string_view SerialName = "Vector3";
+  static constexpr auto Fields() {
+    return std::tuple{Field("x", &engine::Vec3::x), Field("y", &engine::Vec3::y), Field("z", &engine::Vec3::z)};
+  }
+};
+
+// Where a serialisable type's field list lives: the type itself, else its SerialFields.
+template <class T>
+struct FieldSource {
+  using type = T;
+};
+template <class T>
+  requires requires { SerialFields<T>::Fields(); }
+struct FieldSource<T> {
+  using type = SerialFields<T>;
+};
+
 template <class T>
 concept Serializable = std::is_default_constructible_v<T> && std::is_copy_constructible_v<T> && requires {
-  T::Fields();
+  FieldSource<T>::type::Fields();
 };
 
 template <class T>
@@ -71,7 +104,8 @@ struct IsVector<std::vector<E, A>> : std::true_type {};
 // Calls f(name, member reference) for every field of `object`, in declaration order.
 template <class T, class F>
 void ForEachField(T& object, F&& f) {
-  std::apply([&](const auto&... field) { (f(field.name, object.*(field.member)), ...); }, std::remove_const_t<T>::Fields());
+  std::apply([&](const auto&... field) { (f(field.name, object.*(field.member)), ...); },
+             FieldSource<std::remove_const_t<T>>::type::Fields());
 }
 
 std::string DemangledName(const char* mangled);
@@ -80,8 +114,9 @@ std::string DemangledName(const char* mangled);
 // "::" written as ".".
 template <class T>
 std::string ClassName() {
-  if constexpr (requires { std::string_view(T::SerialName); }) {
-    return std::string(std::string_view(T::SerialName));
+  using Source = typename FieldSource<T>::type;
+  if constexpr (requires { std::string_view(Source::SerialName); }) {
+    return std::string(std::string_view(Source::SerialName));
   } else {
     return DemangledName(typeid(T).name());
   }

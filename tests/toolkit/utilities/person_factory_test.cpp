@@ -1,0 +1,132 @@
+#include "toolkit/utilities/person_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/services/log.h"
+#include "engine/services/random.h"
+#include "engine/storage/paths.h"
+#include "tests/support/files.h"
+
+using engine::LogLevel;
+using Trevalin::Gender;
+using Trevalin::PersonFactory;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PersonFactoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tapheap_test::MakeTempDir("names");
+    engine::Random::Seed(2);
+  }
+  void TearDown() override {
+    engine::Paths::SetContentDir(TAPHEAP_CONTENT_DIR);
+    fs::remove_all(dir);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path p = dir / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  fs::path dir;
+  engine::LogCapture log;
+};
+
+// Must run before anything initializes the factory in this process.
+TEST_F(PersonFactoryTest, GettersBeforeAnyInitializerLogAndGiveNothing) {
+  ASSERT_FALSE(PersonFactory::IsInitialized()) << "another test initialized the factory first";
+  EXPECT_FALSE(PersonFactory::GetRandomPerson());
+  EXPECT_FALSE(PersonFactory::GetRandomName());
+  EXPECT_FALSE(PersonFactory::GetPersonByGender(Gender::Female));
+  EXPECT_FALSE(PersonFactory::GetNameByGender(Gender::Male));
+  EXPECT_EQ(log.Count("Not initialized. Initialization required."), 4);
+  for (const auto& line : log.Lines()) EXPECT_EQ(line.level, LogLevel::Info);
+}
+
+TEST_F(PersonFactoryTest, FilesSplitAtEveryKindOfLineBreakAndResourcesOnlyAtLineFeeds) {
+  const std::string text = "Ann\r\nBea\rCid\n\nDee\n";
+  PersonFactory::Initialize(Write("f.txt", text), Write("m.txt", "Ann\nBea\n"));
+  EXPECT_EQ(PersonFactory::FemaleNames(), (std::vector<std::string>{"Ann", "Bea", "Cid", "", "Dee"}));
+  EXPECT_EQ(PersonFactory::MaleNames(), (std::vector<std::string>{"Ann", "Bea"}));
+
+  engine::Paths::SetContentDir(dir);
+  Write("names/f.txt", text);
+  Write("names/m.txt", "Ann\nBea\n");
+  PersonFactory::InitializeWithResources("names/f.txt", "names/m.txt");
+  EXPECT_EQ(PersonFactory::FemaleNames(), (std::vector<std::string>{"Ann\r", "Bea\rCid", "", "Dee", ""}));
+  EXPECT_EQ(PersonFactory::MaleNames(), (std::vector<std::string>{"Ann", "Bea", ""}));
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(PersonFactoryTest, AMissingOrEmptySourceIsLoggedAndLeavesThatListEmpty) {
+  const std::string missing = (dir / "none.txt").string();
+  const std::string female = Write("f.txt", "Eve\n");
+  PersonFactory::Initialize(female, missing);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, missing + " is Empty. Male name Initialization Failed."));
+  EXPECT_TRUE(PersonFactory::IsInitialized());
+  EXPECT_TRUE(PersonFactory::MaleNames().empty());
+  EXPECT_FALSE(PersonFactory::GetNameByGender(Gender::Male)) << "no name from an empty list";
+  EXPECT_FALSE(PersonFactory::GetPersonByGender(Gender::Male));
+  EXPECT_EQ(PersonFactory::GetNameByGender(Gender::Female), "Eve");
+
+  log.Clear();
+  const std::string empty = Write("empty.txt", "");
+  PersonFactory::Initialize(empty, female);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, empty + " is Empty. Female name Initialization Failed."));
+  EXPECT_TRUE(PersonFactory::FemaleNames().empty());
+
+  log.Clear();
+  engine::Paths::SetContentDir(dir);
+  PersonFactory::InitializeWithResources("f.txt", "names/none.txt");
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "names/none.txt is Empty. Male name Initialization Failed."));
+  EXPECT_EQ(PersonFactory::FemaleNames(), (std::vector<std::string>{"Eve", ""}));
+  log.Clear();
+  PersonFactory::InitializeWithResources("../outside.txt", "f.txt");
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "../outside.txt is Empty. Female name Initialization Failed."))
+      << "a resource name outside content/ is refused";
+}
+
+TEST_F(PersonFactoryTest, GenderComesFromTheParityOfADrawWithBoundsRaisedToZero) {
+  PersonFactory::Initialize(Write("f.txt", "Fay\n"), Write("m.txt", "Max\n"));
+  for (int k = 0; k < 20; ++k) {
+    const auto male = PersonFactory::GetRandomPerson(-5, -1);
+    ASSERT_TRUE(male);
+    EXPECT_EQ(male->Gender(), Gender::Male);
+    EXPECT_EQ(male->Name(), "Max");
+    const auto female = PersonFactory::GetRandomPerson(1, 2);
+    EXPECT_EQ(female->Gender(), Gender::Female);
+    EXPECT_EQ(female->ToString(), "Name: Fay, Gender: Female");
+    EXPECT_EQ(PersonFactory::GetRandomName(3, 4), "Fay");
+  }
+  std::set<Gender> genders;
+  for (int k = 0; k < 100; ++k) genders.insert(PersonFactory::GetRandomPerson()->Gender());
+  EXPECT_EQ(genders.size(), 2u);
+  EXPECT_EQ(Trevalin::Person().ToString(), "Name: , Gender: Male");
+}
+
+TEST_F(PersonFactoryTest, TheShippedNameListsLoadAsResources) {
+  PersonFactory::InitializeWithResources("names/female.txt", "names/male.txt");
+  EXPECT_TRUE(log.Lines().empty());
+  // A line feed at the end of each file gives one empty last name in the resource form.
+  for (const auto* list : {&PersonFactory::MaleNames(), &PersonFactory::FemaleNames()}) {
+    ASSERT_GE(list->size(), 201u);
+    EXPECT_EQ(list->back(), "");
+    const std::set<std::string> unique(list->begin(), list->end() - 1);
+    EXPECT_EQ(unique.size(), list->size() - 1) << "no name twice";
+    for (auto it = list->begin(); it != list->end() - 1; ++it) {
+      EXPECT_FALSE(it->empty());
+      EXPECT_EQ(it->find_first_of(" \t\r"), std::string::npos) << *it;
+    }
+  }
+}
+
+}  // namespace
