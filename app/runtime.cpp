@@ -209,7 +209,16 @@ void Runtime::Loop(Script script) {
   const Options& o = options_;
   // A window runs until it is closed unless told how long; headless drawing (a screenshot,
   // --stats) goes on an offscreen surface.
-  if (!o.headless || !o.screenshot.empty() || o.stats) window_ = std::make_unique<WindowSession>(o);
+  if (!o.headless) {
+    try {
+      window_ = std::make_unique<WindowSession>(o);
+    } catch (const engine::WindowError& e) {
+      std::cout << "tapheap: no window (" << e.what() << "); running headless. For a window, run where a display "
+                   "is (under X11 or Wayland, or in xvfb-run)\n" << std::flush;
+      options_.headless = true;
+    }
+  }
+  if (!window_ && (!o.screenshot.empty() || o.stats)) window_ = std::make_unique<WindowSession>(o);
   const bool untilClosed = !o.headless && !o.frames && script.empty() && !defaultFrames_;
   int frames = untilClosed                 ? INT_MAX
                : o.frames            ? *o.frames

@@ -28,7 +28,8 @@ const char* PointerWord(engine::PointerEventKind k) {
 }
 }  // namespace
 
-std::string RecordedLine(double time, const engine::HostInput& e) {
+std::string RecordedLine(int frame, const engine::HostInput& e) {
+  const double time = (frame - 0.5) * engine::FrameLoop::kFixedStep;
   if (e.kind == engine::HostInput::Kind::Key)
     return fmt::format("{:.6f} {} {}", time, e.down ? "keydown" : "keyup", engine::KeyName(e.key));
   return fmt::format("{:.6f} {} {} {:.2f} {:.2f}", time, PointerWord(e.pointer), e.pointerId, e.position.x, e.position.y);
@@ -56,7 +57,7 @@ WindowSession::WindowSession(const Options& o) : options_(o) {
                    progress.empty() ? " none" : progress)
             << std::flush;
     window_->SetInputObserver([this](const engine::HostInput& e) {
-      record_ << RecordedLine(frame_ * engine::FrameLoop::kFixedStep, e) << '\n';
+      record_ << RecordedLine(frame_, e) << '\n';
     });
   }
   last_ = statsStart_ = std::chrono::steady_clock::now();

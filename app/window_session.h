@@ -22,8 +22,10 @@ namespace app {
 
 struct Options;
 
-// The script line for one host input event at `time` seconds ("0.516667 down 0 120.5 300").
-std::string RecordedLine(double time, const engine::HostInput& event);
+// The script line for one host input event that arrived for `frame` (1-based) of a fixed
+// 1/60 s run ("0.508333 down 0 120.50 300.00"). The time is half a step before the frame's
+// own, so that rounding in the text never moves the event to another frame.
+std::string RecordedLine(int frame, const engine::HostInput& event);
 
 class WindowSession {
  public:

@@ -90,6 +90,11 @@ Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0)
     throw WindowError(std::string("cannot start SDL video: ") + SDL_GetError());
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      !config.offscreen && driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw WindowError(std::string("no display (SDL video driver '") + driver + "')");
+  }
   if (!config.offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) < 0)
     Log::Warning(std::string("Window: no game controllers (") + SDL_GetError() + ")");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
