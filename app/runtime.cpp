@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "app/game_setup.h"
+#include "app/window_session.h"
 #include "engine/input/input.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/screen.h"
@@ -157,6 +159,15 @@ int Runtime::Main(int argc, const char* const* argv) {
                                         std::to_string(kMaxScreenSide) + ", such as 540x960";
       });
   cli.add_flag("--editor", o.editor, "Run as inside the editor");
+  std::string screenshot, record;
+  cli.add_option("--screenshot", screenshot, "Write a PNG of the frame at --at (headless: drawn offscreen)")
+      ->type_name("FILE");
+  cli.add_option("--at", o.screenshotAt, "Game time in seconds of the --screenshot frame (default 0)")
+      ->type_name("T")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_flag("--stats", o.stats, "Print draw calls, triangles and frame times once a second");
+  cli.add_option("--record", record, "Write every input event of the window session as a script")
+      ->type_name("FILE");
   for (auto& hook : optionsHooks_) hook(cli);
 
   try {
@@ -172,6 +183,8 @@ int Runtime::Main(int argc, const char* const* argv) {
   o.script = script;
   o.trace = trace;
   o.dump = dump;
+  o.screenshot = screenshot;
+  o.record = record;
   auto size = ParseScreenSize(screen);
   o.screenWidth = size->first;
   o.screenHeight = size->second;
@@ -215,13 +228,33 @@ int Runtime::Prepare(const Options& o, Script& script) {
       return usage(std::string("--trace: ") + e.what());
     }
   }
-  if (!o.headless) std::cout << "tapheap: there is no window yet; running headless\n" << std::flush;
+  if (!o.record.empty() && o.headless) return usage("--record records a window session; leave out --headless");
+  for (const fs::path* out : {&o.screenshot, &o.record}) {
+    fs::path dir = out->parent_path();
+    std::error_code ec;
+    if (!out->empty() && !dir.empty() && !fs::is_directory(dir, ec))
+      return usage("directory " + dir.string() + " of " + out->string() + " does not exist");
+  }
   return 0;
 }
 
 void Runtime::Loop(Script script) {
   const Options& o = options_;
-  int frames = o.frames            ? *o.frames
+  // A window runs until it is closed unless told how long; headless drawing (a screenshot,
+  // --stats) goes on an offscreen surface.
+  if (!o.headless) {
+    try {
+      window_ = std::make_unique<WindowSession>(o);
+    } catch (const engine::WindowError& e) {
+      std::cout << "tapheap: no window (" << e.what() << "); running headless. For a window, run where a display "
+                   "is (under X11 or Wayland, or in xvfb-run)\n" << std::flush;
+      options_.headless = true;
+    }
+  }
+  if (!window_ && (!o.screenshot.empty() || o.stats)) window_ = std::make_unique<WindowSession>(o);
+  const bool untilClosed = !o.headless && !o.frames && script.empty() && !defaultFrames_;
+  int frames = untilClosed                 ? INT_MAX
+               : o.frames            ? *o.frames
                : !script.empty()   ? DeliveryFrame(script.LastTime() + kTailSeconds, kStep)
                : defaultFrames_    ? *defaultFrames_
                                    : DeliveryFrame(kDefaultSeconds, kStep);
@@ -239,10 +272,12 @@ void Runtime::Loop(Script script) {
   engine::SceneManager::LoadNow(engine::SceneManager::IsRegistered(1) ? 1 : 0);
 
   for (int frame = 1; frame <= frames && !quit_; ++frame) {
+    if (window_ && !window_->Pump(frame)) break;  // closed: the progress is in the store already
     context.frame_ = frame;
     player.Deliver(context);
     for (auto& hook : frameHooks_) hook();
-    engine::FrameLoop::Step(kStep);
+    engine::FrameLoop::Step(window_ ? window_->FrameDelta() : kStep);
+    if (window_) window_->AfterFrame();
     framesRun_ = frame;
   }
 }
@@ -255,6 +290,7 @@ void Runtime::WriteDump() const {
   dump["timeScale"] = engine::Time::timeScale();
   dump["store"] = nlohmann::json::object();
   for (auto& [key, value] : engine::Store::All()) dump["store"][key] = value;
+  if (window_) dump["render"] = window_->RenderDump();
   for (auto& provider : dumpProviders_) provider(dump);
   std::ofstream out(options_.dump);
   if (out) out << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
@@ -294,9 +330,11 @@ int Runtime::Run(const Options& options) {
   } catch (const std::exception& e) {
     std::cerr << "tapheap: error: " << e.what() << "\n";
     Finish();
+    window_.reset();
     return 1;
   }
   Finish();
+  window_.reset();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,12 @@ struct Options {
   int screenWidth = 540;
   int screenHeight = 960;
   bool editor = false;
+  // Drawing: a PNG of the frame at game time screenshotAt; --stats lines; a window
+  // session's input written as a script.
+  std::filesystem::path screenshot;
+  double screenshotAt = 0;
+  bool stats = false;
+  std::filesystem::path record;
 };
 
 // Thrown by an options hook for a bad command line; the run exits with status 2.
@@ -47,6 +54,8 @@ std::optional<std::pair<int, int>> ParseScreenSize(const std::string& text);
 //   parse options -> options hooks -> read the script -> open the trace -> start hooks
 //   -> load scene 1 if registered, else 0 -> frames -> dump.
 // Each frame: deferred and due script events, frame hooks, then one FrameLoop step.
+class WindowSession;
+
 class Runtime {
  public:
   static constexpr double kStep = 1.0 / 60.0;
@@ -111,6 +120,7 @@ class Runtime {
   std::vector<std::function<void()>> frameHooks_;
   bool quit_ = false;
   int framesRun_ = 0;
+  std::unique_ptr<WindowSession> window_;
   std::optional<int> defaultFrames_;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
+#include "engine/storage/paths.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -111,7 +113,12 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string clipName, std::vector<
 }
 
 std::filesystem::path AudioClip::PathFor(std::string_view clipName) {
-  return Resources::Path("sounds/" + std::string(clipName) + ".wav");
+  std::filesystem::path authored = Resources::Path("sounds/" + std::string(clipName) + ".wav");
+  std::error_code ec;
+  if (std::filesystem::exists(authored, ec)) return authored;
+  // The build's own cues, unless the content carries a file of that name.
+  std::filesystem::path baked = Paths::AssetsDir() / "sounds" / (std::string(clipName) + ".wav");
+  return std::filesystem::exists(baked, ec) ? baked : authored;
 }
 
 namespace {

@@ -30,7 +30,7 @@ class AudioClip : public Object {
 
   static std::shared_ptr<AudioClip> Silent(std::string clipName, float lengthSeconds);
 
-  // Paths::ContentDir()/sounds/<name>.wav. While a clip loaded by name is alive, loading
+  // Paths::ContentDir()/sounds/<name>.wav, else the baked Paths::AssetsDir()/sounds/<name>.wav. While a clip loaded by name is alive, loading
   // the same name again gives the same clip. A missing file logs a warning, a file that
   // is not a readable WAV or a bad name (absolute, "..") logs an error; both give null.
   static std::shared_ptr<AudioClip> Load(std::string_view clipName);

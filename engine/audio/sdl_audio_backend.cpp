@@ -1,7 +1,5 @@
 #include "engine/audio/sdl_audio_backend.h"
 
-#include <dlfcn.h>
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
@@ -16,8 +14,7 @@
 namespace engine {
 namespace {
 
-// The SDL and SDL2_mixer calls in use, resolved from the shared libraries at run time so
-// that the engine neither links them nor needs them for headless runs.
+// The SDL and SDL2_mixer calls in use.
 struct SdlApi {
   decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
   decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
@@ -36,51 +33,14 @@ struct SdlApi {
   decltype(&Mix_Playing) Playing = nullptr;
 };
 
-template <class F>
-bool Resolve(void* lib, const char* symbol, F* out, std::string* missing) {
-  *out = reinterpret_cast<F>(dlsym(lib, symbol));
-  if (!*out && missing->empty()) *missing = symbol;
-  return *out != nullptr;
-}
-
-// Loads the libraries once per process; the handles stay open (SDL may be shared with the
-// platform layer).
+// The library is linked; the table keeps the calls in one place.
 const SdlApi* LoadApi(std::string* error) {
-  static SdlApi api;
-  static std::string failure;
-  static bool tried = false;
-  if (tried) {
-    *error = failure;
-    return failure.empty() ? &api : nullptr;
-  }
-  tried = true;
-  void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
-  void* mix = sdl ? dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_GLOBAL) : nullptr;
-  if (!sdl || !mix) {
-    const char* why = dlerror();
-    failure = std::string("cannot load ") + (sdl ? "SDL2_mixer" : "SDL2") + " (" + (why ? why : "unknown") + ")";
-    *error = failure;
-    return nullptr;
-  }
-  std::string missing;
-  Resolve(sdl, "SDL_InitSubSystem", &api.InitSubSystem, &missing);
-  Resolve(sdl, "SDL_QuitSubSystem", &api.QuitSubSystem, &missing);
-  Resolve(sdl, "SDL_GetError", &api.GetError, &missing);
-  Resolve(sdl, "SDL_RWFromConstMem", &api.RWFromConstMem, &missing);
-  Resolve(mix, "Mix_OpenAudio", &api.OpenAudio, &missing);
-  Resolve(mix, "Mix_CloseAudio", &api.CloseAudio, &missing);
-  Resolve(mix, "Mix_AllocateChannels", &api.AllocateChannels, &missing);
-  Resolve(mix, "Mix_LoadWAV_RW", &api.LoadWAV_RW, &missing);
-  Resolve(mix, "Mix_FreeChunk", &api.FreeChunk, &missing);
-  Resolve(mix, "Mix_PlayChannelTimed", &api.PlayChannelTimed, &missing);
-  Resolve(mix, "Mix_HaltChannel", &api.HaltChannel, &missing);
-  Resolve(mix, "Mix_Pause", &api.Pause, &missing);
-  Resolve(mix, "Mix_Resume", &api.Resume, &missing);
-  Resolve(mix, "Mix_Volume", &api.Volume, &missing);
-  Resolve(mix, "Mix_Playing", &api.Playing, &missing);
-  if (!missing.empty()) failure = "the SDL libraries lack " + missing;
-  *error = failure;
-  return failure.empty() ? &api : nullptr;
+  static const SdlApi api{&SDL_InitSubSystem, &SDL_QuitSubSystem, &SDL_GetError, &SDL_RWFromConstMem,
+                          &Mix_OpenAudio,     &Mix_CloseAudio,    &Mix_AllocateChannels, &Mix_LoadWAV_RW,
+                          &Mix_FreeChunk,     &Mix_PlayChannelTimed, &Mix_HaltChannel, &Mix_Pause,
+                          &Mix_Resume,        &Mix_Volume,        &Mix_Playing};
+  error->clear();
+  return &api;
 }
 
 constexpr int kFirstChannels = 32;

@@ -5,10 +5,10 @@
 
 namespace engine {
 
-// Plays voices through SDL2_mixer. The library is loaded and the device opened on first
-// use, so a run that never plays a sound (or a headless run, which uses the recording
-// back end) needs neither. When the library or a device is missing it logs one warning
-// and stays silent; the game goes on. Silent clips play nothing.
+// Plays voices through SDL2_mixer. The device is opened on first use, so a run that never
+// plays a sound (or a headless run, which uses the recording back end) never opens one.
+// When no device can be opened it logs one warning and stays silent; the game goes on.
+// Silent clips play nothing.
 class SdlAudioBackend final : public AudioBackend {
  public:
   SdlAudioBackend();

@@ -1,5 +1,8 @@
 #include "engine/platform/frame_loop.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/time/time.h"
@@ -19,6 +22,11 @@ std::function<void()>& EndOfFrame() {
 
 void FrameLoop::SetRenderer(std::function<void()> render) { Renderer() = std::move(render); }
 void FrameLoop::SetEndOfFrame(std::function<void()> observer) { EndOfFrame() = std::move(observer); }
+
+double FrameLoop::ClampDelta(double measured) {
+  if (!std::isfinite(measured) || measured <= 0) return kFixedStep;
+  return std::min(measured, kMaxStep);
+}
 
 void FrameLoop::Step(double unscaledDelta) {
   Time::Advance(unscaledDelta);

@@ -17,6 +17,12 @@ class FrameLoop {
   static void Step(double unscaledDelta);
   static void StepFixed() { Step(kFixedStep); }
   static constexpr double kFixedStep = 1.0 / 60.0;
+  // The longest frame a real clock may step: a stall or a dragged window would otherwise
+  // make tweens and routines jump.
+  static constexpr double kMaxStep = 0.1;
+  // A measured frame length for Step: within (0, kMaxStep]; not finite or not positive
+  // gives kFixedStep.
+  static double ClampDelta(double measured);
 
   // Optional renderer, called at step 7.
   static void SetRenderer(std::function<void()> render);

@@ -11,6 +11,10 @@ struct HapticsState {
   bool enabled = true;
   std::array<int, 4> counts{};
 };
+std::function<void(HapticPulse)>& Device() {
+  static std::function<void(HapticPulse)> device;
+  return device;
+}
 HapticsState& S() {
   static HapticsState s;
   return s;
@@ -39,7 +43,10 @@ void Haptics::Pulse(HapticPulse pulse) {
   if (!S().enabled || Paths::IsEditor()) return;
   ++S().counts[static_cast<size_t>(pulse)];
   Trace::Haptic(HapticPulseName(pulse));
+  if (Device()) Device()(pulse);
 }
+
+void Haptics::SetDevice(std::function<void(HapticPulse)> device) { Device() = std::move(device); }
 
 int Haptics::Count(HapticPulse pulse) { return S().counts[static_cast<size_t>(pulse)]; }
 

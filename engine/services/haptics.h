@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace engine {
 
@@ -23,6 +24,10 @@ class Haptics {
   // Pulses given (not those held back by the switch) since the last Reset.
   static int Count(HapticPulse pulse);
   static int TotalCount();
+  // The device that feels the pulses (a game controller's rumble); none by default. Pulses
+  // are counted and traced whether or not a device is there.
+  static void SetDevice(std::function<void(HapticPulse)> device);
+
   // Switch on, counts 0 (tests, a fresh run).
   static void Reset();
 };

@@ -16,9 +16,17 @@ class Paths {
   static bool IsEditor();
   static void SetEditor(bool editor);
 
-  // The content/ folder of authored data (resources by name).
+  // The content/ folder of authored data (resources by name). Unless set, found beside the
+  // running program: <dir>/content, <dir>/../content, then <dir>/../share/tapheap/content
+  // (installed), where <dir> holds the program; "content" when none of them exists.
   static std::filesystem::path ContentDir();
   static void SetContentDir(const std::filesystem::path& dir);
+  // The assets/ folder that the build's tools bake (sound cues, symbol pictures), found the
+  // same way as content/.
+  static std::filesystem::path AssetsDir();
+  static void SetAssetsDir(const std::filesystem::path& dir);
+  // The folder of the running program (empty when it cannot be told).
+  static std::filesystem::path ProgramDir();
 };
 
 }  // namespace engine

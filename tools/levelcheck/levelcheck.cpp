@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/paths.h"
 #include "game/level/level_file.h"
 #include "game/level/tray_simulation.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
-  if (paths.empty()) paths.push_back((std::filesystem::path(TAPHEAP_DEFAULT_CONTENT_DIR) / "levels").string());
+  if (paths.empty()) paths.push_back((engine::Paths::ContentDir() / "levels").string());
 
   bool loadFailed = false;
   bool unwinnable = false;

@@ -297,10 +297,12 @@ struct ClipFileTest : ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir / "sounds");
     Paths::SetContentDir(dir);
+    Paths::SetAssetsDir(dir / "assets");  // no baked cues: only the files a test writes
     AudioClip::ClearCache();
   }
   void TearDown() override {
     Paths::SetContentDir({});
+    Paths::SetAssetsDir({});
     AudioClip::ClearCache();
     std::filesystem::remove_all(dir);
   }

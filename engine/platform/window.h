@@ -1,0 +1,81 @@
+#pragma once
+// The SDL2 host: a window (or a hidden offscreen surface) with an OpenGL ES 3.0 context,
+// and the event pump that turns SDL events into engine input.
+//
+// Rules:
+//  - Positions handed to Input are drawable pixels, origin bottom left (high-DPI aware).
+//  - The mouse's left button is pointer 0; each touch finger gets its own pointer id from
+//    kFirstFingerPointer up, so two fingers pinch; SDL's mouse events synthesised from
+//    touches are dropped.
+//  - A resize reaches Screen at once (the canvas scaler and the camera read it from there).
+//  - F11 toggles full screen; closing the window makes PumpEvents return false.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+
+namespace engine {
+
+struct WindowConfig {
+  int width = 540;
+  int height = 960;
+  std::string title = "Tap Heap";
+  // A hidden surface for headless rendering (SDL's offscreen driver, EGL).
+  bool offscreen = false;
+  bool vsync = true;
+};
+
+// Why a window or its GL context could not be made.
+class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One input event as the host queued it (for recording a session).
+struct HostInput {
+  enum class Kind { Key, Pointer } kind = Kind::Key;
+  Key key = Key::None;
+  bool down = false;
+  PointerEventKind pointer = PointerEventKind::Down;
+  int pointerId = 0;
+  Vec2 position{0};
+};
+
+class Window {
+ public:
+  static constexpr int kFirstFingerPointer = 10;
+
+  // Throws WindowError with SDL's reason.
+  explicit Window(const WindowConfig& config);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Queues this frame's input; false once the window was closed.
+  bool PumpEvents();
+  void Present();
+  void ToggleFullscreen();
+
+  int drawableWidth() const;
+  int drawableHeight() const;
+  bool offscreen() const;
+
+  // The current back buffer as RGBA, rows from the top.
+  std::vector<uint8_t> ReadPixels(int& width, int& height) const;
+
+  // Called for every input event the host queues, in order.
+  void SetInputObserver(std::function<void(const HostInput&)> observer);
+
+  // Maps an SDL scancode to an engine key (Key::None when the game has no use for it).
+  static Key KeyFromScancode(int scancode);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// The OpenGL ES 3.0 back end: draws the active scene's render data and its UI.
+//
+// Rules:
+//  - GLSL ES 3.00 only; nothing of desktop GL.
+//  - One frame, in this order: background gradient, opaque meshes, the blob shadow,
+//    translucent meshes, particles, the UI canvases (bottom first), the immediate-mode pass.
+//  - Mesh renderers are instanced by mesh and blend mode: a level's blocks, however many,
+//    are one draw call per mesh; their colour and face picture are per-instance data.
+//  - Every picture (symbols, UI sprites, glyphs) lives in one atlas page, so the UI is one
+//    draw call unless it is split by the immediate-mode pass.
+//  - The built-in "Cube" mesh is drawn as a rounded cube with the picture on each face.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace engine {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int triangles = 0;
+};
+
+struct RendererConfig {
+  // symbols.png and symbols.json from the symbol baker; a missing file draws plain tiles
+  // with a warning.
+  std::filesystem::path symbolsDir;
+  // A bold sans TTF; empty: looked up among the system's fonts (see FindUiFont).
+  std::filesystem::path font;
+};
+
+class RenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The first bold sans font found among the system's fonts; throws RenderError naming the
+// Debian package to install when there is none.
+std::filesystem::path FindUiFont();
+
+class GlRenderer {
+ public:
+  // Needs a current GL ES 3.0 context. Throws RenderError.
+  explicit GlRenderer(const RendererConfig& config);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Draws the active scene into the current framebuffer of this size.
+  void Render(int width, int height);
+  const RenderStats& lastFrame() const;
+
+  // Called inside every frame's immediate-mode pass (a debug menu); none by default.
+  void SetImmediateGui(std::function<void()> gui);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

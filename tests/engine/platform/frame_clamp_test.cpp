@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/platform/frame_loop.h"
+#include "engine/platform/window.h"
+
+#include <SDL2/SDL_scancode.h>
+
+namespace {
+
+using engine::FrameLoop;
+
+TEST(FrameClampTest, ALongOrBrokenFrameStepsABoundedTime) {
+  struct Case { double measured, stepped; };
+  const Case cases[] = {
+      {1.0 / 60, 1.0 / 60},  {0.05, 0.05},        {FrameLoop::kMaxStep, FrameLoop::kMaxStep},
+      {2.5, FrameLoop::kMaxStep},                  // a stall or a dragged window
+      {0, FrameLoop::kFixedStep},                  {-1, FrameLoop::kFixedStep},
+      {std::numeric_limits<double>::infinity(), FrameLoop::kFixedStep},
+      {std::nan(""), FrameLoop::kFixedStep},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(FrameLoop::ClampDelta(c.measured), c.stepped) << c.measured;
+}
+
+TEST(FrameClampTest, TheDeveloperKeysMapFromTheirScancodes) {
+  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_N), engine::Key::N);
+  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_B), engine::Key::B);
+  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_LCTRL), engine::Key::LeftControl);
+  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_0), engine::Key::Digit0);
+  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_9), engine::Key::Digit9);
+  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_CAPSLOCK), engine::Key::None);
+}
+
+}  // namespace
