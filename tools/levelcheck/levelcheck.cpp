@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     }
     std::map<BlockType, int32_t> symbols;
     for (const LevelData& data : level.levelDataList) symbols[data.levelBlockData.blockType]++;
-    int32_t objectiveTotal = 0;
+    int64_t objectiveTotal = 0;  // up to 14 objectives of up to 2^31 - 1 each
     for (const LevelObjective& objective : level.levelObjectiveList) objectiveTotal += objective.count;
 
     const PlayResult play = PlayLevel(level, options);
