@@ -40,6 +40,8 @@ std::string Join(const std::vector<std::string>& words) {
 
 ScriptAction Pointer(engine::PointerEventKind kind, const std::vector<std::string>& a) {
   int id = ParseIntArg(a[0], "ID");
+  if (id < 0 || id > kMaxScriptPointerId)
+    throw ScriptArgumentError("ID: " + a[0] + " is outside 0.." + std::to_string(kMaxScriptPointerId));
   engine::Vec2 pos{ParsePositionArg(a[1], "X"), ParsePositionArg(a[2], "Y")};
   return [kind, id, pos](ScriptContext&) { engine::Input::QueuePointer(kind, id, pos); };
 }

@@ -22,6 +22,9 @@ namespace app {
 // most kMaxScriptBytes.
 inline constexpr double kMaxScriptTime = 24 * 60 * 60;
 inline constexpr double kMaxScriptPosition = 1'000'000;
+// Pointer ids of script events: 0 (the mouse) and up. Negative ids belong to the engine's
+// own pointers, such as the one left Control adds.
+inline constexpr int kMaxScriptPointerId = 1023;
 inline constexpr size_t kMaxScriptBytes = 16u << 20;
 
 // What an event's action may do when it is delivered.

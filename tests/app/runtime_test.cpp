@@ -205,7 +205,9 @@ TEST_F(RuntimeTest, ErrorDuringTheRunExitsWith1) {
 TEST(ScreenSizeTest, Parses) {
   EXPECT_EQ(app::ParseScreenSize("540x960"), (std::pair{540, 960}));
   EXPECT_EQ(app::ParseScreenSize("1x1"), (std::pair{1, 1}));
-  for (const char* bad : {"", "540", "x960", "540x", "540X960", "-1x5", "0x5", "5x0", "5x5x5", "a x b", " 5x5"})
+  EXPECT_EQ(app::ParseScreenSize("16384x16384"), (std::pair{16384, 16384}));
+  for (const char* bad : {"", "540", "x960", "540x", "540X960", "-1x5", "0x5", "5x0", "5x5x5", "a x b", " 5x5",
+                          "16385x5", "5x99999999999"})
     EXPECT_EQ(app::ParseScreenSize(bad), std::nullopt) << bad;
 }
 

@@ -24,7 +24,7 @@ TEST(ScriptParseTest, ReadsGoodScripts) {
       {"1 exit 1 0 0\r\n2 mouse 3 4\r\n", {{1, "exit"}, {2, "mouse"}}},
       {"\t3   keydown   N\n3.1 keyup LeftControl\n4 quit", {{3, "keydown"}, {3.1, "keyup"}, {4, "quit"}}},
       {"2 tap 1 1\n1 tap 2 2\n", {{2, "tap"}, {1, "tap"}}},  // kept in file order
-      {"0 down -1 -5 1e3", {{0, "down"}}},
+      {"0 down 1023 -5 1e3", {{0, "down"}}},  // the highest pointer id
       {"86400 tap 1000000 -1000000", {{86400, "tap"}}},  // the bounds themselves
   };
   ScriptEvents events;
@@ -67,6 +67,8 @@ TEST(ScriptParseTest, NamesTheLineAndWhatIsWrong) {
       {"1 tap 1e39 0", "script.txt:1: tap X: 1e39 is beyond a 32-bit number"},
       {"1 mouse 0 -1000001", "script.txt:1: mouse Y: -1000001 is farther than 1000000 pixels from the origin"},
       {"1 up 0 3e38 0", "script.txt:1: up X: 3e38 is farther than 1000000 pixels from the origin"},
+      {"1 down -1 5 5", "script.txt:1: down ID: -1 is outside 0..1023"},
+      {"1 drag 1024 5 5", "script.txt:1: drag ID: 1024 is outside 0..1023"},
   };
   ScriptEvents events;
   for (const auto& c : cases) {

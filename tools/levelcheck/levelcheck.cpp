@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       barrels += data.levelBlockData.featureType == FeatureType::Barrel;
       gums += data.levelBlockData.featureType == FeatureType::Gum;
     }
-    int32_t objectiveTotal = 0;
+    int64_t objectiveTotal = 0;  // up to 14 objectives of up to 2^31 - 1 each
     for (const LevelObjective& objective : level.levelObjectiveList) objectiveTotal += objective.count;
 
     const PlayResult play = PlayLevel(level, options);

@@ -185,6 +185,35 @@ TEST_F(CoreTest, SceneLoadAtEndOfFrameReplacesEveryObject) {
   EXPECT_EQ(g_log, expect);
 }
 
+// Tears down things as a game's hooks might: destroys an earlier object at once and
+// creates a new one while the scene is being freed.
+class Wrecker : public ComponentOf<Wrecker> {
+ public:
+  Ref<GameObject> victim;
+  void OnDisable() override {
+    g_log.push_back("wrecker:disable");
+    if (victim) ActiveScene().DestroyImmediate(victim.get());
+    AddRecorder(ActiveScene().CreateObject("late"), "late");
+  }
+  void Remap(const CloneMap& m) override { victim.Remap(m); }
+};
+
+TEST_F(CoreTest, SceneTeardownReachesEveryComponentOnceWhateverItsHooksDo) {
+  SceneManager::Register(52, "Wreck", [](Scene& s) {
+    AddRecorder(s.CreateObject("a"), "a");
+    GameObject* v = s.CreateObject("v");
+    AddRecorder(v, "v");
+    s.CreateObject("w")->AddComponent<Wrecker>()->victim = Ref<GameObject>(v);
+    AddRecorder(s.CreateObject("b"), "b");
+  });
+  SceneManager::LoadNow(52);
+  g_log.clear();
+  SceneManager::Unload();
+  // The object created during teardown starts nothing; none of the others is skipped.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:disable", "v:disable", "wrecker:disable", "v:destroy", "b:disable",
+                                             "a:destroy", "b:destroy"}));
+}
+
 // ---- transforms ----
 
 constexpr float kEps = 1e-4f;
