@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: a normal build in build/ and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/.
+# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/; then the arm64 cross
+# build under qemu (scripts/test-arm64.sh).
 # Exits non-zero if a build or any test fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,13 +27,26 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "== fuzzers: save files, level files, scripts (clang, libFuzzer)"
 TOOLKIT_FUZZ_BUILD="$root/build-fuzz" bash "$root/tests/toolkit/fuzz/run.sh" "${TAPHEAP_FUZZ_SECONDS:-60}" || status=1
 
-# One closing line over both builds: "N passed, N failed".
+echo "== build-arm64/ (cross build, tests under qemu-aarch64)"
+arm64_log="$(mktemp)"
+trap 'rm -f "$summary" "$arm64_log"' EXIT
+bash "$root/scripts/test-arm64.sh" | tee "$arm64_log" || status=1
+
+# One closing line over all builds: "N passed, N failed".
 total=0
 failed=0
 while read -r f t; do
   total=$((total + t))
   failed=$((failed + f))
 done < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$summary")
+arm64_counts="$(sed -n 's/^tests: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$arm64_log" | tail -1)"
+if [ -n "$arm64_counts" ]; then
+  read -r p f <<<"$arm64_counts"
+  total=$((total + p + f))
+  failed=$((failed + f))
+else
+  status=1
+fi
 if [ "$status" -ne 0 ]; then
   echo "tests FAILED"
 fi
