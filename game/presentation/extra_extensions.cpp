@@ -26,6 +26,11 @@ void ExtraExtensions::Delay(engine::Component* mono, std::function<void()> metho
 }
 
 engine::Routine ExtraExtensions::CallWithDelayRoutine(std::function<void()> method, float delay) {
-  co_await engine::Wait{delay};
-  if (method) method();
+  // The coroutine is a captureless lambda: clang 14 cannot assemble a free or static
+  // coroutine function in the instrumented fuzzing build, while member coroutines are fine.
+  static constexpr auto run = [](std::function<void()> m, float d) -> engine::Routine {
+    co_await engine::Wait{d};
+    if (m) m();
+  };
+  return run(std::move(method), delay);
 }
