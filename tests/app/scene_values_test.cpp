@@ -97,8 +97,9 @@ TEST(SceneValuesTest, FieldTwiceAndBrokenSyntaxAreErrors) {
 TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   std::vector<std::string> names;
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "levels", "camera rig",
-                                             "tray", "canvas", "hud", "hints", "panels", "coins", "sounds"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "feature templates",
+                                             "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
+                                             "sounds"}));
 }
 
 }  // namespace
