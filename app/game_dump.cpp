@@ -2,7 +2,9 @@
 
 #include "engine/render/camera.h"
 #include "engine/ui/graphic.h"
+#include "game/board/barrel.h"
 #include "game/board/block.h"
+#include "game/board/gum.h"
 #include "game/board/grid.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
@@ -22,6 +24,15 @@ json Vec(engine::Vec3 v) { return json::array({v.x, v.y, v.z}); }
 json TextOf(const engine::Ref<engine::Text>& t) { return t ? json(t->text) : json(nullptr); }
 
 bool On(const engine::Ref<engine::GameObject>& g) { return g && g->activeSelf(); }
+
+// The block's feature component, spent or not; null when it has none.
+json FeatureOf(const Block& b) {
+  if (const auto* barrel = dynamic_cast<const Barrel*>(b.feature.get()))
+    return {{"kind", "Barrel"}, {"broke", barrel->broke}};
+  if (const auto* gum = dynamic_cast<const Gum*>(b.feature.get()))
+    return {{"kind", "Gum"}, {"finished", gum->finished}, {"links", gum->connectedGums.size()}};
+  return nullptr;
+}
 
 }  // namespace
 
@@ -60,6 +71,7 @@ void DumpGame(json& out, const LevelOrigin& origin) {
     blocks.push_back({{"cell", b->occupiedGrid ? Vec(b->occupiedGrid->gridIndex) : json(nullptr)},
                       {"blockType", BlockTypeName(b->blockType)},
                       {"featureType", FeatureTypeName(b->featureType)},
+                      {"feature", FeatureOf(*b)},
                       {"isInInventory", b->isInInventory},
                       {"isMatched", b->isMatched},
                       {"active", b->gameObject()->activeSelf()}});

@@ -16,9 +16,12 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/render/animator.h"
+#include "game/board/barrel.h"
 #include "game/board/block.h"
 #include "game/board/grid.h"
 #include "game/board/grid_manager.h"
+#include "game/board/gum.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level.h"
@@ -76,12 +79,42 @@ engine::Image* AddImage(GameObject* go, const std::string& sprite, engine::Color
   return i;
 }
 
+// A one-shot burst that waits to be played.
+engine::ParticleSystem* AddBurst(engine::Scene& s, const std::string& name, Transform* parent,
+                                 const SceneValues::Burst& v, engine::Color color) {
+  auto* particles = s.CreateTemplate(name, parent)->AddComponent<engine::ParticleSystem>();
+  particles->playOnAwake = false;
+  particles->loop = false;
+  particles->duration = v.duration;
+  particles->startLifetime = v.startLifetime;
+  particles->startSpeed = v.startSpeed;
+  particles->startSize = v.startSize;
+  particles->startColor = color;
+  particles->rateOverTime = 0;
+  particles->bursts = {{0, v.count}};
+  particles->shape = engine::ParticleShape::Sphere;
+  return particles;
+}
+
+template <class R>
+R* AddModel(engine::Scene& s, const std::string& name, Transform* parent, Vec3 scale, engine::Color color) {
+  GameObject* go = s.CreateTemplate(name, parent);
+  go->transform()->setLocalScale(scale);
+  auto* renderer = go->AddComponent<R>();
+  renderer->mesh = engine::Mesh::Cube();
+  auto material = std::make_shared<engine::Material>(name);
+  material->setColor(color);
+  renderer->setSharedMaterial(material);
+  return renderer;
+}
+
 const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0};
 
 const GameSceneBuilder::Step kSteps[] = {
     {"managers", &GameSceneBuilder::Managers},
     {"cell template", &GameSceneBuilder::CellTemplate},
     {"block templates", &GameSceneBuilder::BlockTemplates},
+    {"feature templates", &GameSceneBuilder::FeatureTemplates},
     {"levels", &GameSceneBuilder::Levels},
     {"camera rig", &GameSceneBuilder::CameraRig},
     {"tray", &GameSceneBuilder::Tray},
@@ -102,7 +135,24 @@ GameContent LoadGameContent(const std::filesystem::path& contentDir, const std::
   c.values = LoadSceneValues(contentDir / "scene.json");
   c.levels = LoadLevelDirectory(levelsDir.empty() ? contentDir / "levels" : levelsDir);
   if (levelFile) c.placed = LevelFile{*levelFile, LoadLevelFile(*levelFile)};
+  RequireFeatureRows(c);
   return c;
+}
+
+bool HasFeatureRow(const SceneValues& values, FeatureType type) {
+  switch (type) {
+    case FeatureType::Barrel: return values.barrel.has_value();
+    case FeatureType::Gum: return values.gum.has_value();
+    case FeatureType::None: break;
+  }
+  return true;
+}
+
+void RequireFeatureRows(const GameContent& content) {
+  const auto hasRow = [&](FeatureType type) { return HasFeatureRow(content.values, type); };
+  const std::string table = (content.contentDir / "scene.json").string() + ", features";
+  for (const LevelFile& level : content.levels) RequireFeatureRows(level, hasRow, table);
+  if (content.placed) RequireFeatureRows(*content.placed, hasRow, table);
 }
 
 std::span<const GameSceneBuilder::Step> GameSceneBuilder::Steps() { return kSteps; }
@@ -161,21 +211,54 @@ void GameSceneBuilder::BlockTemplates() {
     material->setColor(symbol.color);
     material->SetTexture(engine::Material::kMainTexture, std::make_shared<engine::Texture>(symbol.sprite));
     renderer->setSharedMaterial(material);
-    GameObject* burst = scene.CreateTemplate("Burst", root->transform());
-    auto* particles = burst->AddComponent<engine::ParticleSystem>();
-    particles->playOnAwake = false;
-    particles->loop = false;
-    particles->duration = look.burst.duration;
-    particles->startLifetime = look.burst.startLifetime;
-    particles->startSpeed = look.burst.startSpeed;
-    particles->startSize = look.burst.startSize;
-    particles->startColor = symbol.color;
-    particles->rateOverTime = 0;
-    particles->bursts = {{0, look.burst.count}};
-    particles->shape = engine::ParticleShape::Sphere;
+    engine::ParticleSystem* particles = AddBurst(scene, "Burst", root->transform(), look.burst, symbol.color);
     block->modelParent = holder->transform();
     block->particle = particles;
     parts.game->blockDataList.push_back(BlockData{symbol.blockType, block, symbol.sprite});
+  }
+}
+
+// A feature is created under the block's model holder, so sizes are in units of the
+// block's model (its faces lie at 0.5 from the centre). Only the features that
+// scene.json has a row for get one; the content check refuses levels that use others.
+void GameSceneBuilder::FeatureTemplates() {
+  if (const auto& v = values.barrel) {
+    GameObject* root = scene.CreateTemplate("Barrel");
+    auto* barrel = root->AddComponent<Barrel>();
+    barrel->featureType = FeatureType::Barrel;
+    barrel->barrelModel =
+        AddModel<engine::MeshRenderer>(scene, "BarrelModel", root->transform(), Vec3(v->model.scale), v->model.color);
+    barrel->particle = AddBurst(scene, "Particle", root->transform(), v->particle, v->model.color);
+    barrel->boomParticle = AddBurst(scene, "BoomParticle", root->transform(), v->boomParticle, v->model.color);
+    parts.game->featureDatas.push_back({FeatureType::Barrel, barrel});
+  }
+  if (const auto& v = values.gum) {
+    GameObject* root = scene.CreateTemplate("Gum");
+    auto* gum = root->AddComponent<Gum>();
+    gum->featureType = FeatureType::Gum;
+    AddModel<engine::MeshRenderer>(scene, "GumModel", root->transform(), Vec3(v->model.scale), v->model.color);
+    // The strands start switched off; a gum shows those that face a linked gum.
+    const SceneValues::Gum::Strand& sv = v->strand;
+    const struct {
+      GumStrand strand;
+      const char* name;
+      Vec3 toward;
+    } strands[] = {{GumStrand::Forward, "SlimeForward", {0, 0, 1}}, {GumStrand::Back, "SlimeBack", {0, 0, -1}},
+                   {GumStrand::Right, "SlimeRight", {1, 0, 0}},     {GumStrand::Left, "SlimeLeft", {-1, 0, 0}},
+                   {GumStrand::Up, "SlimeUp", {0, 1, 0}},           {GumStrand::Down, "SlimeDown", {0, -1, 0}}};
+    for (const auto& row : strands) {
+      const Vec3 across = Vec3(1) - glm::abs(row.toward);
+      auto* strand = AddModel<engine::SkinnedMeshRenderer>(
+          scene, row.name, root->transform(), across * sv.thickness + glm::abs(row.toward) * sv.length, sv.color);
+      strand->transform()->setLocalPosition(row.toward * (0.5f + sv.length * 0.5f));
+      strand->gameObject()->SetActive(false);
+      gum->Strand(row.strand) = strand;
+    }
+    auto controller = std::make_shared<engine::AnimatorController>("Gum");
+    controller->AddState("Idle", std::make_shared<engine::AnimationClip>("Idle", 1.f, true));
+    controller->AddState(Gum::kStretchState, std::make_shared<engine::AnimationClip>(Gum::kStretchState, v->stretchTime));
+    root->AddComponent<engine::Animator>()->controller = controller;
+    parts.game->featureDatas.push_back({FeatureType::Gum, gum});
   }
 }
 

@@ -34,9 +34,16 @@ struct GameContent {
 };
 
 // Reads contentDir/scene.json and the level templates (levelsDir; contentDir/levels when
-// empty) and the placed level, if any. Throws ContentError or LevelError.
+// empty) and the placed level, if any, and checks that the levels use only features the
+// feature table has. Throws ContentError or LevelError.
 GameContent LoadGameContent(const std::filesystem::path& contentDir, const std::filesystem::path& levelsDir,
                             const std::optional<std::filesystem::path>& levelFile);
+
+// Whether the feature table that the assembly builds from these values has a row for it.
+bool HasFeatureRow(const SceneValues& values, FeatureType type);
+// Every level of the content uses only features with a row; throws LevelError naming the
+// file, the block and the feature.
+void RequireFeatureRows(const GameContent& content);
 
 // What the steps have built so far.
 struct GameSceneParts {
@@ -69,6 +76,7 @@ class GameSceneBuilder {
   void Managers();        // the scene singletons and their authored settings
   void CellTemplate();    // the lattice cell
   void BlockTemplates();  // one block per symbol, with the symbol table
+  void FeatureTemplates();  // the barrel and the gum, with the feature table
   void Levels();          // the level templates, or the level placed in the scene
   void CameraRig();       // pivot and main camera
   void Tray();            // the slots, in front of the camera

@@ -115,6 +115,11 @@ class SceneReader {
 
 using Section = SceneReader::Section;
 
+SceneValues::Burst ReadBurst(Section b) {
+  return {b.Positive("duration"), b.Positive("startLifetime"), b.Float("startSpeed"), b.Positive("startSize"),
+          b.Int("count", 0, 1000)};
+}
+
 SceneValues ReadValues(Section root) {
   SceneValues v;
   {
@@ -152,9 +157,26 @@ SceneValues ReadValues(Section root) {
     Section s = root.Object("block");
     v.block.colliderSize = s.Positive("colliderSize");
     v.block.modelScale = s.Positive("modelScale");
-    Section b = s.Object("burst");
-    v.block.burst = {b.Positive("duration"), b.Positive("startLifetime"), b.Float("startSpeed"), b.Positive("startSize"),
-                     b.Int("count", 0, 1000)};
+    v.block.burst = ReadBurst(s.Object("burst"));
+  }
+  {
+    const auto model = [](Section m) { return SceneValues::FeatureModel{m.Positive("scale"), m.Colour("color")}; };
+    for (const Section& s : root.List("features", 0, kFeatureTypeCount - 1)) {
+      const std::string name = s.String("featureType");
+      const auto type = ParseFeatureType(name);
+      if (!type || *type == FeatureType::None) s.Fail("featureType", "unknown feature \"" + name + "\"");
+      if ((*type == FeatureType::Barrel && v.barrel) || (*type == FeatureType::Gum && v.gum))
+        s.Fail("featureType", "a second row for \"" + name + "\"");
+      if (*type == FeatureType::Barrel) {
+        v.barrel = SceneValues::Barrel{model(s.Object("model")), ReadBurst(s.Object("particle")),
+                                       ReadBurst(s.Object("boomParticle"))};
+      } else {
+        Section strand = s.Object("strand");
+        v.gum = SceneValues::Gum{model(s.Object("model")),
+                                 {strand.Positive("length"), strand.Positive("thickness"), strand.Colour("color")},
+                                 s.Positive("stretchTime")};
+      }
+    }
   }
   {
     std::set<BlockType> seen;

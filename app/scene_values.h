@@ -7,6 +7,7 @@
 // relative to the anchor the assembly gives each element; colours are {"r","g","b","a"}
 // in 0..1; vectors are {"x","y"} or {"x","y","z"} objects.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +67,30 @@ struct SceneValues {
     float colliderSize = 0, modelScale = 0;
     Burst burst;
   } block;
+  // The feature table ("features": a list of rows, at most one per feature). A level may
+  // use only the features that have a row. Sizes are relative to the block's model.
+  struct FeatureModel {
+    float scale = 0;
+    engine::Color color;
+  };
+  // A barrel around the block, and the two bursts it plays when it breaks (in the
+  // barrel's colour).
+  struct Barrel {
+    FeatureModel model;
+    Burst particle, boomParticle;
+  };
+  std::optional<Barrel> barrel;
+  // A coat of gum on the block and a strand toward each linked neighbour, reaching
+  // `length` past the block's face.
+  struct Gum {
+    FeatureModel model;
+    struct Strand {
+      float length = 0, thickness = 0;
+      engine::Color color;
+    } strand;
+    float stretchTime = 0;  // length of the stretch animation
+  };
+  std::optional<Gum> gum;
   // One row per block symbol, each symbol exactly once.
   struct Symbol {
     BlockType blockType{};

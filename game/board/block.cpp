@@ -9,6 +9,7 @@
 #include "game/board/grid.h"
 #include "game/level/game_manager.h"
 #include "game/presentation/sound_manager.h"
+#include "game/rules/board_rules.h"
 #include "game/tray/inventory_manager.h"
 
 namespace tw = engine::tween;
@@ -49,15 +50,21 @@ void Block::InitializeFeature() {
 }
 
 void Block::GoToInventory(bool isGumBlock) {
+  GameManager* game = GameManager::Instance();
+  // A feature without its component cannot hold the block.
+  const FeatureType heldBy = feature ? featureType : FeatureType::None;
   // A matched block is never used again: during its vanish it is still on and under the
   // pointer, and taken back it would keep a slot after it switches off.
-  if (isInInventory || isMatched) return;
-  if (InventoryManager::Instance()->isControlInProgress) return;
-  GameManager* game = GameManager::Instance();
-  if (game->isGumInProgress && !isGumBlock) return;
+  const TapResponse response = RespondToTap({.isInInventory = isInInventory,
+                                             .isMatched = isMatched,
+                                             .isControlInProgress = InventoryManager::Instance()->isControlInProgress,
+                                             .isGumInProgress = game->isGumInProgress,
+                                             .isGumBlock = isGumBlock,
+                                             .heldBy = heldBy});
+  if (response == TapResponse::Refused) return;
 
   engine::Haptics::Light();
-  if (featureType != FeatureType::None && feature && !feature->TapCondition()) return;
+  if (response != TapResponse::Leaves && !feature->TapCondition()) return;
 
   // Neighbouring features learn of the departure while the cell still names this block.
   const std::vector<engine::Ref<Feature>> features = game->allFeatures;

@@ -13,6 +13,7 @@
 #include "game/board/block.h"
 #include "game/board/feature.h"
 #include "game/board/grid_manager.h"
+#include "game/board/gum.h"
 #include "game/input/input_manager.h"
 #include "game/level/registry.h"
 #include "game/presentation/analytics.h"
@@ -21,6 +22,7 @@
 #include "game/rules/level_rules.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
+#include "toolkit/utilities/list_extensions.h"
 
 void GameManager::OnSceneStart() {
   engine::Time::setTargetFrameRate(kTargetFrameRate);
@@ -40,7 +42,9 @@ void GameManager::OnSceneStart() {
   InitializeGums();
 }
 
-void GameManager::InitializeGums() {}
+void GameManager::InitializeGums() {
+  Trevalin::ListExtensions::ForEach(engine::FindAll<Gum>(), [](Gum* gum) { gum->InitializeGum(); });
+}
 
 void GameManager::OnFirstFrame() { Analytics::Instance()->SendLevelStart(Registry::LevelIndex() + 1); }
 

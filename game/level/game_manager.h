@@ -56,6 +56,6 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
   const FeatureData* FindFeatureData(FeatureType type) const;
 
  private:
-  // Gums link to their face-adjacent gums; empty until the gum feature exists.
+  // Every active gum links to its face-adjacent gums, after every feature is initialised.
   void InitializeGums();
 };

@@ -239,3 +239,18 @@ std::vector<LevelFile> LoadLevelDirectory(const std::filesystem::path& dir) {
   for (const auto& path : ListLevelFiles(dir)) levels.push_back({path, LoadLevelFile(path)});
   return levels;
 }
+
+void RequireFeatureRows(const LevelFile& level, const std::function<bool(FeatureType)>& hasRow,
+                        std::string_view table) {
+  const std::vector<LevelData>& entries = level.definition.levelDataList;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const FeatureType feature = entries[i].levelBlockData.featureType;
+    if (feature == FeatureType::None || hasRow(feature)) continue;
+    const engine::IVec3 c = entries[i].gridIndex;
+    throw LevelError(level.path.string() + ": levelDataList[" + std::to_string(i) + "] (the " +
+                     std::string(BlockTypeName(entries[i].levelBlockData.blockType)) + " block on cell (" +
+                     std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) +
+                     ")): feature \"" + std::string(FeatureTypeName(feature)) + "\" has no row in the feature table (" +
+                     std::string(table) + ")");
+  }
+}

@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,3 +78,9 @@ std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& d
 
 // Every level of a directory in file-name order; the first bad file throws.
 std::vector<LevelFile> LoadLevelDirectory(const std::filesystem::path& dir);
+
+// A level may use only the features that have a row in the feature table. The first
+// block whose feature has none throws a LevelError naming the file, the block (its entry
+// and cell), the feature and `table`, where the rows come from.
+void RequireFeatureRows(const LevelFile& level, const std::function<bool(FeatureType)>& hasRow,
+                        std::string_view table);

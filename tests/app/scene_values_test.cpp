@@ -63,6 +63,14 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
       {"symbol twice", "/symbols/1/blockType", "Clover", "symbols[1].blockType", "a second row for \"Clover\""},
       {"too few sound rows", "/sounds/13", nullptr, "sounds: has 13 entries", "expected 14..256"},
       {"unknown symbol", "/symbols/1/blockType", "Crowns", "symbols[1].blockType", "\"Crowns\""},
+      {"feature twice", "/features/1/featureType", "Barrel", "features[1].featureType", "a second row for \"Barrel\""},
+      {"no feature", "/features/0/featureType", "None", "features[0].featureType", "unknown feature \"None\""},
+      {"unknown feature", "/features/1/featureType", "Glue", "features[1].featureType", "\"Glue\""},
+      // A gum row carries no bursts: the fields a row may hold depend on its feature.
+      {"barrel field on a gum row", "/features/1/particle", json::object(), "features[1].particle: unknown field", ""},
+      {"missing gum field", "/features/1/strand/thickness", nullptr, "features[1].strand.thickness", "missing"},
+      {"burst size not above 0", "/features/0/boomParticle/startSize", 0, "features[0].boomParticle.startSize",
+       "is not above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,6 +89,18 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
   }
 }
 
+TEST(SceneValuesTest, FeatureTableHoldsTheRowsTheFileGives) {
+  const app::SceneValues shipped = app::LoadSceneValues(kShipped);
+  ASSERT_TRUE(shipped.barrel && shipped.gum);
+  EXPECT_TRUE(app::HasFeatureRow(shipped, FeatureType::Barrel) && app::HasFeatureRow(shipped, FeatureType::Gum));
+  json j = Shipped();
+  j["features"].erase(0);  // no barrel row: reads, and levels with barrels are refused later
+  const app::SceneValues gumOnly = app::ParseSceneValues(j.dump(), "copy/scene.json");
+  EXPECT_FALSE(gumOnly.barrel);
+  EXPECT_TRUE(gumOnly.gum);
+  EXPECT_FALSE(app::HasFeatureRow(gumOnly, FeatureType::Barrel));
+}
+
 TEST(SceneValuesTest, FieldTwiceAndBrokenSyntaxAreErrors) {
   std::string text = Shipped().dump(2);
   const std::string slot = "\"slotCount\": 7";
@@ -97,8 +117,9 @@ TEST(SceneValuesTest, FieldTwiceAndBrokenSyntaxAreErrors) {
 TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   std::vector<std::string> names;
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "levels", "camera rig",
-                                             "tray", "canvas", "hud", "hints", "panels", "coins", "sounds"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "feature templates",
+                                             "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
+                                             "sounds"}));
 }
 
 }  // namespace

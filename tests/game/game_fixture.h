@@ -56,7 +56,7 @@
 namespace gametest {
 
 // A feature that records what the block asks of it. Stands in for the barrel and gum
-// rows of the feature table.
+// rows of the feature table when a test asks for probes.
 class ProbeFeature : public engine::ComponentOf<ProbeFeature, Feature> {
  public:
   bool allowLeave = false;  // TapCondition's answer
@@ -96,6 +96,8 @@ struct SceneSetup {
   int coinCount = 10;
   // Symbols whose block template carries another symbol than its table row.
   std::vector<std::pair<BlockType, BlockType>> templateSymbolOverrides;
+  // Probe features in place of the shipped barrel and gum templates.
+  bool probeFeatures = false;
 };
 
 // The shipped scene values, read once.
@@ -115,8 +117,8 @@ inline std::string SpriteName(BlockType type) {
 // Builds the game scene described by setup into `scene` (a scene builder): the shipped
 // assembly from the shipped content/scene.json, with only these changes: the levels
 // and the slot and coin counts of the setup; silent clips named "clip_<cue>" (0.2 s)
-// that the tests count; probe features in the feature table; the template symbol
-// overrides.
+// that the tests count; probe features in the feature table when asked; the template
+// symbol overrides.
 inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
   using namespace engine;
 
@@ -138,13 +140,14 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
   builder.Build();
   GameManager* game = builder.parts.game;
 
-  // Feature templates: probes for both feature rows.
-  game->featureDatas.clear();
-  for (FeatureType type : {FeatureType::Barrel, FeatureType::Gum}) {
-    GameObject* f = scene.CreateTemplate(std::string(FeatureTypeName(type)));
-    auto* probe = f->AddComponent<ProbeFeature>();
-    probe->featureType = type;
-    game->featureDatas.push_back({type, Ref<Feature>(probe)});
+  if (setup.probeFeatures) {
+    game->featureDatas.clear();
+    for (FeatureType type : {FeatureType::Barrel, FeatureType::Gum}) {
+      GameObject* f = scene.CreateTemplate(std::string(FeatureTypeName(type)));
+      auto* probe = f->AddComponent<ProbeFeature>();
+      probe->featureType = type;
+      game->featureDatas.push_back({type, Ref<Feature>(probe)});
+    }
   }
   for (auto [row, symbol] : setup.templateSymbolOverrides)
     for (BlockData& data : game->blockDataList)
@@ -196,9 +199,10 @@ class GameTest : public ::testing::Test {
                                    [s](engine::Scene& scene) { BuildGameScene(scene, s); });
     engine::SceneManager::LoadNow(GameManager::kGameSceneIndex);
   }
-  void LoadPlaced(const LevelDefinition& level) {
+  void LoadPlaced(const LevelDefinition& level, bool probeFeatures = false) {
     SceneSetup s;
     s.placedLevel = level;
+    s.probeFeatures = probeFeatures;
     Load(s);
   }
 

@@ -22,7 +22,7 @@ class BlockTest : public gametest::GameTest {
         const FeatureType f = x == 1 && z == 1 ? FeatureType::Barrel : FeatureType::None;
         level.levelDataList.push_back({{BlockType::Leaf, f}, {x, 0, z}});
       }
-    LoadPlaced(level);
+    LoadPlaced(level, /*probeFeatures=*/true);
     Step();
   }
   static ProbeFeature* Probe(Block* b) { return dynamic_cast<ProbeFeature*>(b->feature.get()); }
@@ -90,7 +90,7 @@ TEST_F(BlockTest, EveryFeatureIsToldOfADepartureWhileTheCellStillNamesTheBlock) 
   LevelDefinition level = gametest::RowLevel({BlockType::Paw, BlockType::Paw, BlockType::Paw});
   level.levelDataList[0].levelBlockData.featureType = FeatureType::Gum;
   level.levelDataList[2].levelBlockData.featureType = FeatureType::Barrel;
-  LoadPlaced(level);
+  LoadPlaced(level, /*probeFeatures=*/true);
   Block* leaver = BlockAt({1, 0, 0});
   leaver->GoToInventory(false);
   for (const auto& f : game()->allFeatures) {

@@ -143,6 +143,7 @@ TEST_F(LevelPlacementTest, BlocksStandOnTheirCellsWithTheTemplatesSymbolAndFeatu
   gametest::SceneSetup s;
   s.placedLevel = level;
   s.templateSymbolOverrides = {{BlockType::Moon, BlockType::Fire}};
+  s.probeFeatures = true;
   Load(s);
 
   ASSERT_EQ(game()->allBlocks.size(), 3u);

@@ -134,8 +134,13 @@ TEST_F(GameBinaryTest, ContinueStoresTheCoinsAndLoadsTheNextScene) {
   EXPECT_FALSE(d["ui"]["successPanel"].get<bool>());
 }
 
+// Every shipped level, barrels and gum included, in one run.
 TEST_F(GameBinaryTest, AutoplayWinsTheShippedLevels) {
-  auto r = Run({"--headless", "--autoplay", "--play-levels", "12", "--data-dir", P("data"), "--dump", P("dump.json")});
+  int shipped = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels"))
+    shipped += e.path().extension() == ".json";
+  ASSERT_GE(shipped, 20);
+  auto r = Run({"--headless", "--autoplay", "--data-dir", P("data"), "--dump", P("dump.json")});
   ASSERT_EQ(r.status, 0) << r.err;
   std::regex line(R"(level (\d+): (won|lost), (\d+) taps, [0-9.]+ s, (\d+) coins)");
   int levels = 0, coins = 0;
@@ -148,9 +153,9 @@ TEST_F(GameBinaryTest, AutoplayWinsTheShippedLevels) {
     EXPECT_EQ(m[2], "won") << l;
     coins += std::stoi(m[4]);
   }
-  EXPECT_EQ(levels, 12) << r.out;
+  EXPECT_EQ(levels, shipped) << r.out;
   json d = Dump();
-  EXPECT_EQ(d["store"]["LevelKey"], 12);
+  EXPECT_EQ(d["store"]["LevelKey"], shipped);
   EXPECT_EQ(d["store"]["MoneyCountKey"], coins);
 }
 

@@ -1,0 +1,126 @@
+#include "game/board/gum.h"
+
+#include <unordered_map>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/tween/tween.h"
+#include "game/board/block.h"
+#include "game/level/game_manager.h"
+#include "game/presentation/sound_manager.h"
+#include "game/tray/inventory_manager.h"
+
+namespace tw = engine::tween;
+
+void Gum::Remap(const engine::CloneMap& m) {
+  Feature::Remap(m);
+  for (GumData& link : connectedGums) {
+    link.gum.Remap(m);
+    link.connectedWith.Remap(m);
+  }
+  for (auto* strand : {&slimeForward, &slimeBack, &slimeRight, &slimeLeft, &slimeUp, &slimeDown}) strand->Remap(m);
+  animator.Remap(m);
+}
+
+engine::Ref<engine::SkinnedMeshRenderer>& Gum::Strand(GumStrand strand) {
+  switch (strand) {
+    case GumStrand::Right: return slimeRight;
+    case GumStrand::Left: return slimeLeft;
+    case GumStrand::Down: return slimeDown;
+    case GumStrand::Up: return slimeUp;
+    case GumStrand::Back: return slimeBack;
+    case GumStrand::Forward: break;
+  }
+  return slimeForward;
+}
+
+void Gum::Initialize(Block* block) {
+  Feature::Initialize(block);
+  animator = engine::Ref<engine::Animator>(GetComponent<engine::Animator>());
+}
+
+void Gum::InitializeGum() {
+  for (Gum* other : engine::FindAll<Gum>()) {
+    if (other == this) continue;
+    const std::optional<GumStrand> facing = GumStrandToward(gridIndex, other->gridIndex);
+    if (!facing) continue;
+    engine::Ref<engine::SkinnedMeshRenderer>& strand = Strand(*facing);
+    if (strand) strand->gameObject()->SetActive(true);
+    connectedGums.push_back({engine::Ref<Gum>(other), strand});
+  }
+}
+
+bool Gum::TapCondition() {
+  StartRoutine(SendBlockInventory(0));
+  return false;
+}
+
+namespace {
+
+// The gums that a pull started on `start` reaches, in sweep order, `start` first when
+// it is unfinished. The group is walked through the links the gums made at the start.
+std::vector<Gum*> SweepFrom(Gum* start) {
+  std::vector<Gum*> gums;
+  std::unordered_map<const Gum*, size_t> indexOf;
+  const auto add = [&](Gum* g) {
+    if (indexOf.emplace(g, gums.size()).second) gums.push_back(g);
+  };
+  add(start);
+  for (size_t i = 0; i < gums.size(); ++i)
+    for (const GumData& link : gums[i]->connectedGums)
+      if (link.gum) add(link.gum.get());
+
+  std::vector<std::vector<GumLink>> links(gums.size());
+  std::vector<bool> finished(gums.size());
+  for (size_t i = 0; i < gums.size(); ++i) {
+    finished[i] = gums[i]->finished;
+    for (const GumData& link : gums[i]->connectedGums) {
+      if (!link.gum) continue;
+      const auto strand = GumStrandToward(gums[i]->gridIndex, link.gum->gridIndex);
+      links[i].push_back({indexOf.at(link.gum.get()), strand.value_or(GumStrand::Forward)});
+    }
+  }
+  std::vector<Gum*> swept;
+  for (size_t i : SweepGumGroup(0, links, finished).swept) swept.push_back(gums[i]);
+  return swept;
+}
+
+}  // namespace
+
+// The first step of every gum of the group runs inside the tap's step, in sweep order.
+// The gum that is tapped takes the sweep from the rules and starts the others' pulls one
+// after the other, in that order, rather than each gum starting its links' pulls from
+// within its own first step: the effects and their order are the same, and a long chain
+// of gums cannot run the call stack out.
+engine::Routine Gum::SendBlockInventory(float delay) {
+  GameManager* game = GameManager::Instance();
+  game->isGumInProgress = true;
+  if (finished) co_return;  // the pull that reached this gum lowers the flag
+  const std::vector<Gum*> group = sweeping_ ? std::vector<Gum*>{} : SweepFrom(this);
+
+  finished = true;
+  if (featuredBlock) featuredBlock->featureType = FeatureType::None;
+  if (animator) animator->CrossFade(kStretchState, 0);
+  SoundManager::Instance()->PlaySound(SoundType::GumStretch);
+  for (const GumData& link : connectedGums)
+    if (link.connectedWith)
+      tw::Scale(link.connectedWith->transform(), engine::Vec3(0), kStrandShrinkTime)
+          .SetEase(tw::Ease::InQuad)
+          .SetDelay(kStrandShrinkDelay);
+  if (featuredBlock)
+    tw::ShakePosition(featuredBlock->transform(), kShakeTime, kShakeStrength, kShakeVibrato, kShakeRandomness, false,
+                      true);
+  InventoryManager::Instance()->addingCount = PullAddingCount(connectedGums.size());
+
+  for (size_t i = 1; i < group.size(); ++i) {
+    group[i]->sweeping_ = true;
+    StartRoutine(group[i]->SendBlockInventory(0));
+    group[i]->sweeping_ = false;
+  }
+
+  co_await engine::Wait{delay + kGumPullDelay};
+  if (featuredBlock) featuredBlock->GoToInventory(true);
+  co_await engine::Wait{kGumReleaseDelay};
+  game->isGumInProgress = false;
+}

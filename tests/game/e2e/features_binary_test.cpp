@@ -1,0 +1,175 @@
+// Barrels and gum end to end: small levels placed in the scene, taps from a script, and
+// what the trace and the dump show.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "support/binary.h"
+
+namespace {
+
+using nlohmann::json;
+using tapheap_test::ReadFile;
+using tapheap_test::ReadJsonLines;
+
+struct Cell {
+  std::string symbol;
+  int x, y;
+  std::string feature = "None";
+};
+
+// Blocks in the x-y plane at z = 0, in the given order.
+std::string PlaneLevel(int width, int height, const std::vector<Cell>& cells, const std::string& objectives) {
+  json level;
+  level["levelObjectiveList"] = json::parse(objectives);
+  level["gridLength"] = {{"x", width}, {"y", height}, {"z", 1}};
+  level["levelDataList"] = json::array();
+  for (const Cell& c : cells)
+    level["levelDataList"].push_back({{"levelBlockData", {{"blockType", c.symbol}, {"featureType", c.feature}}},
+                                      {"gridIndex", {{"x", c.x}, {"y", c.y}, {"z", 0}}}});
+  return level.dump(2);
+}
+
+class FeaturesBinaryTest : public tapheap_test::BinaryTest {
+ protected:
+  std::vector<json> Play(const std::string& level, const std::string& script) {
+    Write("level.json", level);
+    Write("script.txt", script);
+    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data"),
+                  "--trace", P("trace.jsonl"), "--dump", P("dump.json")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadJsonLines(dir / "trace.jsonl");
+  }
+  json Dump() { return json::parse(ReadFile(dir / "dump.json")); }
+  json BlockAt(int x, int y) {
+    const json dump = Dump();
+    for (const json& b : dump["blocks"])
+      if (b["cell"] == json::array({x, y, 0})) return b;
+    return nullptr;
+  }
+  static std::vector<int> Frames(const std::vector<json>& trace, const std::string& kind, const std::string& field,
+                                 const json& value) {
+    std::vector<int> f;
+    for (auto& l : trace)
+      if (l["kind"] == kind && l.contains(field) && l[field] == value) f.push_back(l["frame"]);
+    return f;
+  }
+  static int Sounds(const std::vector<json>& trace, const std::string& sound) {
+    return static_cast<int>(Frames(trace, "sound", "sound", sound).size());
+  }
+};
+
+// Barrel on (1, 0); Heart beside it at (0, 0); Star at (0, 1), diagonal to it.
+const std::string kBarrelLevel = PlaneLevel(
+    3, 2, {{"Moon", 1, 0, "Barrel"}, {"Heart", 0, 0}, {"Star", 0, 1}, {"Sun", 2, 1}}, R"([{"blockType":"Moon","count":3}])");
+
+TEST_F(FeaturesBinaryTest, AFaceAdjacentDepartureBreaksABarrelOnceAndADiagonalOneDoesNot) {
+  auto trace = Play(kBarrelLevel, "0.5 tapcell 0 1 0\n1.0 tapcell 0 0 0\n1.5 tapcell 2 1 0\n");
+  EXPECT_EQ(Sounds(trace, "Tap"), 3);
+  const auto blasts = Frames(trace, "sound", "sound", "WoordBlast");
+  ASSERT_EQ(blasts.size(), 1u);
+  const auto taps = Frames(trace, "sound", "sound", "Tap");
+  EXPECT_EQ(blasts[0], taps[1]);  // the Heart's departure, not the Star's before it
+  EXPECT_EQ(BlockAt(1, 0)["feature"], json({{"kind", "Barrel"}, {"broke", true}}));
+  EXPECT_EQ(BlockAt(1, 0)["featureType"], "None");
+  EXPECT_EQ(BlockAt(0, 0)["feature"], nullptr);
+}
+
+TEST_F(FeaturesBinaryTest, ATapOnAClosedBarrelGivesOnePulseAndOneKnockAndTheBlockStays) {
+  auto trace = Play(kBarrelLevel, "0.5 tapcell 1 0 0\n");
+  EXPECT_EQ(Frames(trace, "haptic", "pulse", "light").size(), 1u);
+  EXPECT_EQ(Sounds(trace, "WoodTap"), 1);
+  EXPECT_EQ(Sounds(trace, "Tap"), 0);
+  const json barrel = BlockAt(1, 0);
+  EXPECT_FALSE(barrel["isInInventory"].get<bool>());
+  EXPECT_EQ(barrel["feature"], json({{"kind", "Barrel"}, {"broke", false}}));
+  EXPECT_EQ(Dump()["tray"][0], nullptr);
+}
+
+TEST_F(FeaturesBinaryTest, TwoLinkedGumsStretchTogetherArriveInOneFrameHalfASecondLaterAndResolveOnce) {
+  // A Heart in the tray first; the linked pair of Hearts completes the three only if the
+  // tray waits for both before it resolves.
+  auto trace = Play(PlaneLevel(4, 1, {{"Heart", 0, 0}, {"Heart", 1, 0, "Gum"}, {"Heart", 2, 0, "Gum"}, {"Moon", 3, 0}},
+                               R"([{"blockType":"Heart","count":3}])"),
+                    "0.5 tapcell 0 0 0\n1.0 tapcell 2 0 0\n");
+  const auto stretches = Frames(trace, "sound", "sound", "GumStretch");
+  ASSERT_EQ(stretches.size(), 2u);
+  EXPECT_EQ(stretches[0], stretches[1]);
+  const auto taps = Frames(trace, "sound", "sound", "Tap");
+  ASSERT_EQ(taps.size(), 3u);
+  EXPECT_EQ(taps[1], taps[2]);
+  EXPECT_EQ(taps[1] - stretches[0], 30);  // 0.5 s at 60 frames a second
+  const auto matches = Frames(trace, "sound", "sound", "MatchCombo1");
+  ASSERT_EQ(matches.size(), 3u);
+  EXPECT_EQ(matches[0], matches[2]);
+  EXPECT_EQ(Frames(trace, "log", "text", "Success").size(), 1u);
+  const json gum = BlockAt(1, 0);
+  EXPECT_EQ(gum["feature"], json({{"kind", "Gum"}, {"finished", true}, {"links", 1}}));
+  EXPECT_FALSE(Dump()["isGumInProgress"].get<bool>());
+}
+
+TEST_F(FeaturesBinaryTest, AGumGroupOfThreeBesideATrayOneSlotShortNeverLeavesTheGameWithoutAnOutcome) {
+  // Four different blocks in the 7-slot tray, then a row of three gums: the group
+  // announces two arrivals, the tray resolves (nothing to match) at the second, and the
+  // third fills the last slot.
+  std::vector<Cell> cells = {{"Clover", 0, 0}, {"Crown", 1, 0}, {"DropWater", 2, 0}, {"Fire", 3, 0},
+                             {"Heart", 4, 0, "Gum"}, {"Leaf", 5, 0, "Gum"}, {"Moon", 6, 0, "Gum"}};
+  auto trace = Play(PlaneLevel(7, 1, cells, R"([{"blockType":"Clover","count":3}])"),
+                    "0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n1.4 tapcell 3 0 0\n1.7 tapcell 4 0 0\n");
+  EXPECT_EQ(Sounds(trace, "GumStretch"), 3);
+  const int outcomes = static_cast<int>(Frames(trace, "log", "text", "Fail").size() +
+                                        Frames(trace, "log", "text", "Success").size());
+  EXPECT_EQ(outcomes, 1);
+  json d = Dump();
+  EXPECT_TRUE(d["ui"]["failedPanel"].get<bool>());
+  for (const json& slot : d["tray"]) EXPECT_NE(slot, nullptr);
+  EXPECT_EQ(BlockAt(5, 0)["feature"], json({{"kind", "Gum"}, {"finished", true}, {"links", 2}}));
+}
+
+// A copy of the shipped content/ whose feature table a designer has cut down.
+class FeatureRowsTest : public FeaturesBinaryTest {
+ protected:
+  void SetUp() override {
+    FeaturesBinaryTest::SetUp();
+    std::filesystem::copy(TAPHEAP_CONTENT_DIR, dir / "content", std::filesystem::copy_options::recursive);
+  }
+  void DropFeatureRow(const std::string& feature) {
+    json scene = json::parse(ReadFile(dir / "content" / "scene.json"));
+    auto& rows = scene["features"];
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+      if ((*it)["featureType"] == feature) {
+        rows.erase(it);
+        break;
+      }
+    std::ofstream(dir / "content" / "scene.json") << scene.dump(2);
+  }
+};
+
+TEST_F(FeatureRowsTest, ALevelWhoseFeatureHasNoRowIsRefusedNamingTheFileTheBlockAndTheFeature) {
+  DropFeatureRow("Gum");
+  std::filesystem::create_directories(dir / "levels");
+  std::ofstream(dir / "levels" / "01.json")
+      << PlaneLevel(2, 1, {{"Sun", 0, 0, "Barrel"}, {"Moon", 1, 0, "Gum"}}, "[]");
+  auto r = Run({"--headless", "--content", P("content"), "--levels", P("levels"), "--data-dir", P("data"), "--trace",
+                P("t.jsonl")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(P("levels/01.json") + ": levelDataList[1]"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Moon block on cell (1, 0, 0)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("feature \"Gum\" has no row"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(P("content/scene.json")), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir / "t.jsonl"), "");  // nothing ran
+
+  // A level placed with --level is checked as well.
+  DropFeatureRow("Barrel");
+  std::filesystem::create_directories(dir / "plain");
+  std::ofstream(dir / "plain" / "01.json") << PlaneLevel(1, 1, {{"Sun", 0, 0}}, "[]");
+  Write("placed.json", PlaneLevel(1, 1, {{"Sun", 0, 0, "Barrel"}}, "[]"));
+  r = Run({"--headless", "--content", P("content"), "--levels", P("plain"), "--level", P("placed.json"), "--data-dir",
+           P("data")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(P("placed.json") + ": levelDataList[0]"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("feature \"Barrel\" has no row"), std::string::npos) << r.err;
+}
+
+}  // namespace
