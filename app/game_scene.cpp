@@ -1,5 +1,7 @@
 #include "app/game_scene.h"
 
+#include "app/scene_overlays.h"
+
 #include <fstream>
 #include <functional>
 #include <string>
@@ -306,15 +308,7 @@ void BuildGameScene(engine::Scene& s, const GameContent& content) {
   objective->tickSprite = tick;
   ui->objectivePrefab = objective;
 
-  // Tutorial hints start switched off.
-  const std::pair<const char*, engine::Ref<GameObject> UIManager::*> hints[] = {
-      {"tutorial1", &UIManager::tutorial1}, {"tutorial2", &UIManager::tutorial2}, {"tutorial3", &UIManager::tutorial3}};
-  for (auto& [key, field] : hints) {
-    GameObject* hint = UiObject(s, std::string("Tutorial") + key[8], canvas, kBottom, kBottom, {0, 520}, {1300, 140});
-    AddText(hint, v.String(v.At(std::string("hints.") + key), std::string("hints.") + key), 56);
-    hint->SetActive(false);
-    ui->*field = hint;
-  }
+  BuildSceneOverlays(s, canvas, ui, ReadOverlayValues(content.scene, content.sceneFile.string()));
 
   // Result panels start switched off; their controls are bound here.
   GameObject* success = UiObject(s, "SuccessPanel", canvas, kFull0, kFull1, {0, 0}, {0, 0});

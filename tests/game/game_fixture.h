@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_overlays.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/layers.h"
@@ -96,6 +97,9 @@ struct SceneSetup {
   int coinCount = 10;
   // Symbols whose block template carries another symbol than its table row.
   std::vector<std::pair<BlockType, BlockType>> templateSymbolOverrides;
+  // The scene's real overlays (hints with pictures, settings, hand, music) instead of
+  // three bare hint objects.
+  std::optional<app::OverlayValues> overlays;
 };
 
 inline const char* SpriteName(BlockType type) {
@@ -252,6 +256,10 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
     coin->SetActive(false);
     ui->coinImages.emplace_back(coin);
   }
+  if (setup.overlays) {
+    app::BuildSceneOverlays(scene, canvasObject->transform(), ui, *setup.overlays);
+    return;
+  }
   int hint = 0;
   for (Ref<GameObject>* field : {&ui->tutorial1, &ui->tutorial2, &ui->tutorial3}) {
     GameObject* t = rect("Tutorial" + std::to_string(++hint), canvasObject->transform(), {400, 400});
@@ -281,6 +289,7 @@ class GameTest : public ::testing::Test {
     engine::UiEventSystem::Reset();
     engine::Time::Reset();
     engine::Haptics::Reset();
+    engine::AudioListener::SetPause(false);
     engine::Audio::SetBackend(nullptr);
     engine::AnalyticsBackend::SetHandler([this](std::string_view event, int level) {
       analytics.push_back({std::string(event), level});
