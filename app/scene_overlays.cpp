@@ -4,6 +4,8 @@
 #include <limits>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "app/game_scene.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -84,7 +86,7 @@ class Section {
     return (*node_)[key];
   }
   std::string Path(const std::string& key) const { return path_ + "." + key; }
-  static std::string Num(float f) { return json(f).dump(); }
+  static std::string Num(float f) { return fmt::format("{}", f); }
   static std::string Range(float min, float max) {
     if (max == kNoLimit) return "at least " + Num(min);
     return "between " + Num(min) + " and " + Num(max);
