@@ -1,11 +1,10 @@
 #include "app/game_scene.h"
 
-#include "app/scene_overlays.h"
-
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "app/scene_overlays.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/layers.h"
 #include "engine/physics/box_collider.h"
