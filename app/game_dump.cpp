@@ -1,5 +1,6 @@
 #include "app/game_dump.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
 #include "engine/ui/graphic.h"
 #include "game/board/barrel.h"
@@ -9,6 +10,7 @@
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/presentation/objective.h"
+#include "game/presentation/options.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
@@ -88,6 +90,12 @@ void DumpGame(json& out, const LevelOrigin& origin) {
     for (const PointerData& p : input->pointerDatas)
       pointers.push_back({{"id", p.pointerID}, {"x", p.pointerPosition.x}, {"y", p.pointerPosition.y}});
     out["input"] = {{"state", input->state}, {"pointers", pointers}};
+    if (input->cameraParent) {
+      const engine::Quat q = input->cameraParent->localRotation();
+      const engine::Vec3 e = engine::EulerFromQuat(q);
+      out["camera"]["pivotRotation"] = {{"quaternion", {q.x, q.y, q.z, q.w}}, {"euler", {e.x, e.y, e.z}}};
+    }
+    out["camera"]["zoomFactor"] = input->zoomFactor;
   }
 
   if (auto* ui = engine::FindFirst<UIManager>()) {
@@ -108,6 +116,16 @@ void DumpGame(json& out, const LevelOrigin& origin) {
                  {"successPanel", On(ui->levelSuccessPanel)},
                  {"failedPanel", On(ui->levelFailedPanel)},
                  {"objectives", rows}};
+    out["ui"]["tutorials"] = {On(ui->tutorial1), On(ui->tutorial2), On(ui->tutorial3)};
+  }
+
+  if (auto* options = engine::FindFirst<Project::Scripts::Managers::Options>()) {
+    out["ui"]["settingsPanel"] = options->settingsOpen();
+    out["options"] = {{"soundsOn", options->soundsOn},
+                      {"musicsOn", options->musicsOn},
+                      {"vibrationsOn", options->vibrationsOn},
+                      {"listenerPaused", engine::AudioListener::paused()},
+                      {"musicPlaying", options->musicPlaying()}};
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/layers.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
@@ -22,11 +23,13 @@
 #include "game/board/grid.h"
 #include "game/board/grid_manager.h"
 #include "game/board/gum.h"
+#include "game/input/hand.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level.h"
 #include "game/presentation/analytics.h"
 #include "game/presentation/objective.h"
+#include "game/presentation/options.h"
 #include "game/presentation/sound_manager.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
@@ -41,6 +44,7 @@ using engine::GameObject;
 using engine::Transform;
 using engine::Vec2;
 using engine::Vec3;
+using Project::Scripts::Managers::Options;
 
 GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
                      Vec2 anchoredPosition, Vec2 size, bool isTemplate = false) {
@@ -108,7 +112,36 @@ R* AddModel(engine::Scene& s, const std::string& name, Transform* parent, Vec3 s
   return renderer;
 }
 
-const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0};
+const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0}, kTopLeft{0, 1};
+
+// A control: a picture that takes the press, a label over it unless `text` is empty, and
+// what a click does.
+GameObject* AddButton(engine::Scene& s, GameObject* b, const std::string& sprite, engine::Color color,
+                      const std::string& text, int fontSize, engine::Color textColor, std::function<void()> onClick) {
+  AddImage(b, sprite, color, true);
+  if (!text.empty())
+    AddText(UiObject(s, "Label", b->transform(), kFull0, kFull1, {0, 0}, {0, 0}), text, fontSize, textColor);
+  b->AddComponent<engine::Button>()->AddListener(std::move(onClick));
+  return b;
+}
+
+// A root canvas scaled with the screen to the overlay's reference resolution.
+GameObject* AddScaledCanvas(engine::Scene& s, const std::string& name, const SceneValues::Ui& v) {
+  GameObject* canvasObj = s.CreateObject(name);
+  canvasObj->layer = engine::Layers::kUI;
+  canvasObj->AddComponent<engine::RectTransform>();
+  canvasObj->AddComponent<engine::Canvas>();
+  auto* scaler = canvasObj->AddComponent<engine::CanvasScaler>();
+  auto* refScaler = canvasObj->AddComponent<Trevalin::CanvasReferenceScaler>();
+  refScaler->canvasScaler = scaler;
+  refScaler->mainReferenceResolution = v.referenceResolution;
+  refScaler->matchWidthOrHeight = v.matchWidthOrHeight;
+  refScaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->uiScaleMode = refScaler->uiScaleMode;
+  scaler->referenceResolution = refScaler->mainReferenceResolution;
+  scaler->matchWidthOrHeight = refScaler->matchWidthOrHeight;
+  return canvasObj;
+}
 
 const GameSceneBuilder::Step kSteps[] = {
     {"managers", &GameSceneBuilder::Managers},
@@ -123,7 +156,12 @@ const GameSceneBuilder::Step kSteps[] = {
     {"hints", &GameSceneBuilder::Hints},
     {"panels", &GameSceneBuilder::Panels},
     {"coins", &GameSceneBuilder::Coins},
+    // Above the HUD and the result panels: the button stays in reach, and the panel
+    // opens over whatever is showing.
+    {"settings", &GameSceneBuilder::Settings},
+    {"hand", &GameSceneBuilder::Hand},
     {"sounds", &GameSceneBuilder::Sounds},
+    {"music", &GameSceneBuilder::Music},
 };
 
 }  // namespace
@@ -175,6 +213,7 @@ void GameSceneBuilder::Managers() {
   parts.ui = managers->AddComponent<UIManager>();
   parts.sound = managers->AddComponent<SoundManager>();
   managers->AddComponent<Analytics>();
+  parts.options = managers->AddComponent<Options>();
   parts.grids->gridCreator = scene.CreateObject("GridCreator", managers->transform())->AddComponent<GridCreator>();
 
   parts.game->cameraRotationMultiplier = values.gameManager.cameraRotationMultiplier;
@@ -306,20 +345,7 @@ void GameSceneBuilder::Tray() {
 }
 
 void GameSceneBuilder::Canvas() {
-  GameObject* canvasObj = scene.CreateObject("Canvas");
-  canvasObj->layer = engine::Layers::kUI;
-  canvasObj->AddComponent<engine::RectTransform>();
-  canvasObj->AddComponent<engine::Canvas>();
-  auto* scaler = canvasObj->AddComponent<engine::CanvasScaler>();
-  auto* refScaler = canvasObj->AddComponent<Trevalin::CanvasReferenceScaler>();
-  refScaler->canvasScaler = scaler;
-  refScaler->mainReferenceResolution = values.ui.referenceResolution;
-  refScaler->matchWidthOrHeight = values.ui.matchWidthOrHeight;
-  refScaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-  scaler->uiScaleMode = refScaler->uiScaleMode;
-  scaler->referenceResolution = refScaler->mainReferenceResolution;
-  scaler->matchWidthOrHeight = refScaler->matchWidthOrHeight;
-  parts.canvas = canvasObj->transform();
+  parts.canvas = AddScaledCanvas(scene, "Canvas", values.ui)->transform();
 
   // The full-screen pointer panel: every gameplay touch arrives through it. Created
   // first, so everything later on the canvas lies above it.
@@ -363,17 +389,28 @@ void GameSceneBuilder::Hud() {
   ui->objectivePrefab = objective;
 }
 
-// The hints start switched off.
+// The hints start switched off; only the hint flow switches them.
 void GameSceneBuilder::Hints() {
   const SceneValues::Ui::Hints& v = values.ui.hints;
-  const std::pair<const std::string*, engine::Ref<GameObject> UIManager::*> hints[] = {
-      {&v.tutorial1, &UIManager::tutorial1}, {&v.tutorial2, &UIManager::tutorial2}, {&v.tutorial3, &UIManager::tutorial3}};
+  const struct {
+    const std::string* text;
+    const std::string* picture;
+    engine::Ref<GameObject> UIManager::*field;
+  } hints[] = {{&v.tutorial1, &v.pictures.tutorial1, &UIManager::tutorial1},
+               {&v.tutorial2, &v.pictures.tutorial2, &UIManager::tutorial2},
+               {&v.tutorial3, &v.pictures.tutorial3, &UIManager::tutorial3}};
+  const float fontSize = static_cast<float>(v.label.fontSize);
   int n = 0;
-  for (auto& [text, field] : hints) {
+  for (const auto& h : hints) {
     GameObject* hint = UiObject(scene, "Tutorial" + std::to_string(++n), parts.canvas, kBottom, kBottom, v.label);
-    AddText(hint, *text, v.label.fontSize, values.ui.colors.text);
+    GameObject* picture = UiObject(scene, "Picture", hint->transform(), kTop, kTop, {0, -v.pictureSize / 2},
+                                   Vec2(v.pictureSize));
+    AddImage(picture, *h.picture, {1, 1, 1, 1}, false);
+    GameObject* line =
+        UiObject(scene, "Label", hint->transform(), kFull0, {1, 0}, {0, fontSize * 1.5f}, {0, fontSize * 3});
+    AddText(line, *h.text, v.label.fontSize, values.ui.colors.text);
     hint->SetActive(false);
-    parts.ui->*field = hint;
+    parts.ui->*h.field = hint;
   }
 }
 
@@ -384,14 +421,10 @@ void GameSceneBuilder::Panels() {
   auto label = [&](const std::string& name, Transform* parent, const UiText& t) {
     return AddText(UiObject(scene, name, parent, kCentre, kCentre, t.label), t.text, t.label.fontSize, v.colors.text);
   };
-  // A panel's control: a picture with a label.
   auto button = [&](const std::string& name, Transform* panel, const UiText& t, engine::Color color,
                     std::function<void()> onClick) {
-    GameObject* b = UiObject(scene, name, panel, kCentre, kCentre, t.label);
-    AddImage(b, "button", color, true);
-    AddText(UiObject(scene, "Label", b->transform(), kFull0, kFull1, {0, 0}, {0, 0}), t.text, t.label.fontSize,
-            v.colors.text);
-    b->AddComponent<engine::Button>()->AddListener(std::move(onClick));
+    AddButton(scene, UiObject(scene, name, panel, kCentre, kCentre, t.label), "button", color, t.text,
+              t.label.fontSize, v.colors.text, std::move(onClick));
   };
 
   GameObject* success = UiObject(scene, "SuccessPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
@@ -426,6 +459,75 @@ void GameSceneBuilder::Coins() {
   }
 }
 
+// The panel's backdrop takes every press, so while it is open no tap reaches the heap.
+void GameSceneBuilder::Settings() {
+  const SceneValues::Ui::Settings& v = values.ui.settings;
+  const SceneValues::Ui::Colors& colors = values.ui.colors;
+  const engine::Color plain{1, 1, 1, 1};
+  const int fontSize = v.panel.fontSize;
+  AddButton(scene, UiObject(scene, "SettingsButton", parts.canvas, kTopLeft, kTopLeft, v.button.position,
+                            Vec2(v.button.size)),
+            "settings", plain, "", 0, colors.text, [] { Options::Instance()->OpenSettings(); });
+
+  GameObject* panel = UiObject(scene, "SettingsPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
+  AddImage(panel, "panel", colors.panelShade, true);
+  GameObject* window = UiObject(scene, "Window", panel->transform(), kCentre, kCentre, {0, 0}, v.panel.size);
+  AddImage(window, "window", colors.settingsWindow, true);
+  AddText(UiObject(scene, "Title", window->transform(), kTop, kTop, {0, -fontSize * 1.5f},
+                   {v.panel.size.x, fontSize * 2.0f}),
+          "Settings", fontSize, colors.text);
+
+  const struct {
+    const char* name;
+    const char* label;
+    std::vector<engine::Ref<GameObject>> Options::*looks;
+    void (Options::*change)();
+  } toggles[] = {{"SoundsToggle", "Sounds", &Options::sounds, &Options::ChangeSounds},
+                 {"MusicToggle", "Music", &Options::musics, &Options::ChangeMusic},
+                 {"VibrationsToggle", "Vibrations", &Options::vibrations, &Options::ChangeVibrations}};
+  int row = 0;
+  for (const auto& t : toggles) {
+    auto change = t.change;
+    GameObject* toggle = UiObject(scene, t.name, window->transform(), kCentre, kCentre,
+                                  {0, static_cast<float>(1 - row++) * v.panel.toggleSpacing}, v.panel.toggleSize);
+    AddButton(scene, toggle, "toggle", plain, t.label, fontSize, colors.text,
+              [change] { (Options::Instance()->*change)(); });
+    // Two looks at the right end: entry 0 shows while the setting is on, entry 1 while off.
+    const float side = v.panel.toggleSize.y * 0.7f;
+    for (bool on : {true, false}) {
+      GameObject* look =
+          UiObject(scene, on ? "On" : "Off", toggle->transform(), {1, 0.5f}, {1, 0.5f}, {-side, 0}, Vec2(side));
+      AddImage(look, on ? "toggle_on" : "toggle_off", on ? colors.toggleOn : colors.toggleOff, false);
+      (parts.options->*t.looks).emplace_back(look);
+    }
+  }
+  AddButton(scene,
+            UiObject(scene, "SettingsCloseButton", window->transform(), kBottom, kBottom, {0, v.panel.toggleSize.y},
+                     v.panel.toggleSize),
+            "button", plain, "Close", fontSize, colors.text, [] { Options::Instance()->CloseSettings(); });
+  panel->SetActive(false);
+  parts.options->settingsPanel = panel;
+}
+
+// Its pictures take no presses, so the hand never swallows a tap meant for what lies beneath.
+void GameSceneBuilder::Hand() {
+  const SceneValues::Ui::Hand& v = values.ui.hand;
+  GameObject* canvas = AddScaledCanvas(scene, "PointerCanvas", values.ui);
+  auto* c = canvas->GetComponent<engine::Canvas>();
+  c->sortingOrder = v.sortingOrder;
+  GameObject* handObject = UiObject(scene, "Hand", canvas->transform(), kCentre, kCentre, {0, 0}, Vec2(v.size));
+  auto* hand = handObject->AddComponent<::Hand>();
+  hand->alwaysFollow = v.alwaysFollow;
+  hand->parentCanvas = c;
+  for (bool down : {true, false}) {
+    GameObject* look = UiObject(scene, down ? "HandDown" : "HandUp", handObject->transform(), kFull0, kFull1, {0, 0},
+                                {0, 0});
+    auto* image = AddImage(look, down ? "hand_down" : "hand_up", {1, 1, 1, 1}, false);
+    image->SetEnabled(false);  // nothing shows before the first press
+    hand->handSpriteRenderers.emplace_back(image);
+  }
+}
+
 // One row per cue, in cue order.
 void GameSceneBuilder::Sounds() {
   for (const SceneValues::Sound& row : values.sounds) {
@@ -435,6 +537,19 @@ void GameSceneBuilder::Sounds() {
     sc.volume = row.volume;
     parts.sound->sounds.push_back(std::move(sc));
   }
+}
+
+// The source starts by itself with the scene; Options stops it when music is off.
+void GameSceneBuilder::Music() {
+  const SceneValues::Music& v = values.music;
+  GameObject* music = scene.CreateObject("Music", parts.options->transform());
+  auto* source = music->AddComponent<engine::AudioSource>();
+  source->clip = engine::AudioClip::LoadOrSilent(v.clip, v.length);
+  source->volume = v.volume;
+  source->loop = v.loop;
+  source->playOnAwake = true;
+  source->ignoreListenerPause = v.ignoreListenerPause;
+  parts.options->musicSource = source;
 }
 
 }  // namespace app

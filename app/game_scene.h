@@ -23,6 +23,9 @@ class InventoryManager;
 class InputManager;
 class UIManager;
 class SoundManager;
+namespace Project::Scripts::Managers {
+class Options;
+}
 
 namespace app {
 
@@ -53,6 +56,7 @@ struct GameSceneParts {
   InputManager* input = nullptr;
   UIManager* ui = nullptr;
   SoundManager* sound = nullptr;
+  Project::Scripts::Managers::Options* options = nullptr;
   engine::Transform* cameraPivot = nullptr;
   engine::Transform* camera = nullptr;
   engine::Transform* canvas = nullptr;
@@ -82,10 +86,13 @@ class GameSceneBuilder {
   void Tray();            // the slots, in front of the camera
   void Canvas();          // overlay canvas, its scaler and the full-screen pointer panel
   void Hud();             // level label, money counter, objective row template
-  void Hints();           // the three tutorial hints
+  void Hints();           // the three tutorial hints, a picture and a line each
   void Panels();          // the result panels and their controls
   void Coins();           // the reward phase's coin pictures
+  void Settings();        // the settings button and the settings panel with its toggles
+  void Hand();            // the pointer hand, on a canvas of its own above the overlay
   void Sounds();          // the sound table
+  void Music();           // the music source
 
   engine::Scene& scene;
   const GameContent& content;

@@ -15,6 +15,12 @@ namespace {
 
 using nlohmann::json;
 
+std::string Number(float f) {
+  std::ostringstream out;
+  out << f;
+  return out.str();
+}
+
 // Reads objects field by field and remembers what it read; every field of an object it
 // opened that no one read is an unknown field. So the list of known fields is the
 // reading code itself, not a second list beside it.
@@ -39,12 +45,33 @@ class SceneReader {
       if (!(v > 0)) r_->json_.Fail(At(key), ShowJson(Need(key)) + " is not above 0");
       return v;
     }
+    float Float(std::string_view key, float min, float max) const {
+      const float v = Float(key);
+      if (!(v >= min && v <= max))
+        r_->json_.Fail(At(key), ShowJson(Need(key)) + " is outside " + Number(min) + ".." + Number(max));
+      return v;
+    }
+    bool Bool(std::string_view key) const { return r_->json_.Bool(Need(key), At(key)); }
     std::string String(std::string_view key) const { return r_->json_.String(Need(key), At(key)); }
+    // A text that names something (a picture, a clip): never empty.
+    std::string Name(std::string_view key) const {
+      std::string v = String(key);
+      if (v.empty()) r_->json_.Fail(At(key), "must not be empty");
+      return v;
+    }
     engine::Vec3 Vector3(std::string_view key) const { return r_->json_.Vector(Need(key), At(key)); }
     engine::Vec2 Vector2(std::string_view key) const {
       const json& v = r_->json_.Object(Need(key), At(key), {"x", "y"});
       return {r_->json_.Float(*r_->json_.Field(v, At(key), "x", true), JoinPath(At(key), "x")),
               r_->json_.Float(*r_->json_.Field(v, At(key), "y", true), JoinPath(At(key), "y"))};
+    }
+    // A width and height, both above 0.
+    engine::Vec2 Size(std::string_view key) const {
+      const engine::Vec2 v = Vector2(key);
+      const json& node = Need(key);
+      if (!(v.x > 0)) r_->json_.Fail(JoinPath(At(key), "x"), ShowJson(node["x"]) + " is not above 0");
+      if (!(v.y > 0)) r_->json_.Fail(JoinPath(At(key), "y"), ShowJson(node["y"]) + " is not above 0");
+      return v;
     }
     engine::Color Colour(std::string_view key) const {
       const std::string path = At(key);
@@ -202,14 +229,24 @@ SceneValues ReadValues(Section root) {
     v.sounds.push_back(std::move(row));
   }
   {
+    Section s = root.Object("music");
+    v.music.clip = s.Name("clip");
+    v.music.volume = s.Fraction("volume");
+    v.music.length = s.Positive("length");
+    if (v.music.length > 3600) s.Fail("length", std::to_string(v.music.length) + " s is longer than 3600 s");
+    v.music.loop = s.Bool("loop");
+    v.music.ignoreListenerPause = s.Bool("ignoreListenerPause");
+  }
+  {
     Section ui = root.Object("ui");
     v.ui.referenceResolution = ui.Vector2("referenceResolution");
     if (!(v.ui.referenceResolution.x > 0 && v.ui.referenceResolution.y > 0))
       ui.Fail("referenceResolution", "must be above 0 in x and y");
     v.ui.matchWidthOrHeight = ui.Fraction("matchWidthOrHeight");
     Section c = ui.Object("colors");
-    v.ui.colors = {c.Colour("text"),       c.Colour("coin"),           c.Colour("tick"),
-                   c.Colour("panelShade"), c.Colour("continueButton"), c.Colour("retryButton")};
+    v.ui.colors = {c.Colour("text"),           c.Colour("coin"),           c.Colour("tick"),
+                   c.Colour("panelShade"),     c.Colour("continueButton"), c.Colour("retryButton"),
+                   c.Colour("settingsWindow"), c.Colour("toggleOn"),       c.Colour("toggleOff")};
     v.ui.levelLabel = ui.Object("levelLabel").Label();
     Section money = ui.Object("moneyCounter");
     v.ui.moneyCounter = {money.Box(), money.Object("coinIcon").Box(), money.Object("text").Label()};
@@ -221,7 +258,23 @@ SceneValues ReadValues(Section root) {
     v.ui.objectives.tick = obj.Object("tick").Box();
     v.ui.objectives.count = obj.Object("count").Label();
     Section hints = ui.Object("hints");
-    v.ui.hints = {hints.Label(), hints.String("tutorial1"), hints.String("tutorial2"), hints.String("tutorial3")};
+    v.ui.hints.label = hints.Label();
+    if (!(v.ui.hints.label.size.x > 0 && v.ui.hints.label.size.y > 0))
+      hints.Fail("size", "must be above 0 in x and y");
+    v.ui.hints.tutorial1 = hints.String("tutorial1");
+    v.ui.hints.tutorial2 = hints.String("tutorial2");
+    v.ui.hints.tutorial3 = hints.String("tutorial3");
+    v.ui.hints.pictureSize = hints.Positive("pictureSize");
+    Section pictures = hints.Object("pictures");
+    v.ui.hints.pictures = {pictures.Name("tutorial1"), pictures.Name("tutorial2"), pictures.Name("tutorial3")};
+    Section hand = ui.Object("hand");
+    v.ui.hand = {hand.Positive("size"), hand.Bool("alwaysFollow"), hand.Int("sortingOrder", 1, 32767)};
+    Section settings = ui.Object("settings");
+    Section button = settings.Object("button");
+    v.ui.settings.button = {button.Vector2("position"), button.Positive("size")};
+    Section panel = settings.Object("panel");
+    v.ui.settings.panel = {panel.Size("size"), panel.Size("toggleSize"), panel.Float("toggleSpacing", 0, 100000),
+                           panel.Int("fontSize", 1, 1000)};
     Section success = ui.Object("successPanel");
     v.ui.successPanel.title = success.Object("title").Text();
     v.ui.successPanel.button = success.Object("button").Text();

@@ -104,11 +104,17 @@ struct SceneValues {
     float volume = 1, length = 0;  // length of the silent stand-in when the clip file is missing
   };
   std::vector<Sound> sounds;
+  // The music source; it starts by itself with the scene.
+  struct Music {
+    std::string clip;
+    float volume = 0, length = 0;  // length of the silent stand-in when the clip file is missing
+    bool loop = true, ignoreListenerPause = false;
+  } music;
   struct Ui {
     engine::Vec2 referenceResolution;
     float matchWidthOrHeight = 0;
     struct Colors {
-      engine::Color text, coin, tick, panelShade, continueButton, retryButton;
+      engine::Color text, coin, tick, panelShade, continueButton, retryButton, settingsWindow, toggleOn, toggleOff;
     } colors;
     UiLabel levelLabel;
     struct MoneyCounter {
@@ -122,10 +128,34 @@ struct SceneValues {
       UiBox icon, tick;
       UiLabel count;
     } objectives;
+    // Each hint: a picture at the top of its box, its line at the bottom.
     struct Hints {
       UiLabel label;
       std::string tutorial1, tutorial2, tutorial3;
+      float pictureSize = 0;
+      struct Pictures {
+        std::string tutorial1, tutorial2, tutorial3;
+      } pictures;
     } hints;
+    // The pointer picture, on a canvas of its own drawn in `sortingOrder` above the overlay.
+    struct Hand {
+      float size = 0;
+      bool alwaysFollow = false;
+      int sortingOrder = 0;
+    } hand;
+    // The settings button (from the top left corner) and the panel it opens, whose
+    // toggles stand in a column `toggleSpacing` apart around the window's centre.
+    struct Settings {
+      struct Button {
+        engine::Vec2 position;
+        float size = 0;
+      } button;
+      struct Panel {
+        engine::Vec2 size, toggleSize;
+        float toggleSpacing = 0;
+        int fontSize = 0;
+      } panel;
+    } settings;
     struct Panel {
       UiText title, button;
     };

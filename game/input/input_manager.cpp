@@ -138,6 +138,43 @@ void InputManager::Up(const engine::PointerEventData& data) {
   }
 }
 
-void InputManager::OrbitStep(engine::Vec2) {}
+void InputManager::RotatePivot(engine::Vec2 v) {
+  if (!cameraParent) return;
+  const float m = GameManager::Instance()->cameraRotationMultiplier;
+  cameraParent->Rotate({-v.y * m, v.x * m, 0});
+}
 
-void InputManager::ZoomStep() {}
+void InputManager::OrbitStep(engine::Vec2 delta) {
+  // The orbit hint is only ever shown after the first tap; an orbit before it sets nothing.
+  if (Registry::TutorialShown() && !Registry::Tutorial2Shown()) {
+    UIManager::Instance()->CloseTutorial();
+    Registry::SetTutorial2Shown(true);
+  }
+  RotatePivot(delta);
+  lastDelta = delta;
+  CameraRotateZero();
+}
+
+void InputManager::CameraRotateZero() {
+  rotateTween.Kill(false);
+  rotateTween = engine::tween::ValueVec2([this] { return lastDelta; }, engine::Vec2(0),
+                                         GameManager::Instance()->cameraRotateTime,
+                                         [this](engine::Vec2 v) { RotatePivot(v); }, this);
+}
+
+void InputManager::ZoomStep() {
+  const auto& level = GameManager::Instance()->currentLevel;
+  if (!Registry::Tutorial3Shown() && level && level->showTutorialZoom) {
+    UIManager::Instance()->CloseTutorial();
+    Registry::SetTutorial3Shown(true);
+  }
+  const float d = glm::distance(pointerDatas[0].pointerPosition, pointerDatas[1].pointerPosition);
+  float f = zoomFactor - (d - touchDistance) * zoomSensitivity;
+  if (f < zoomLimits.x)
+    f = zoomLimits.x;
+  else if (f > zoomLimits.y)
+    f = zoomLimits.y;
+  zoomFactor = f;
+  touchDistance = d;
+  if (cameraTransform) cameraTransform->setLocalPosition({0, 0, f * cameraZ});
+}

@@ -63,10 +63,19 @@ class InputManager : public Trevalin::MonoSingleton<InputManager> {
   void Drag(const engine::PointerEventData& data);
   void Up(const engine::PointerEventData& data);
 
+  // Restarts the run-on: a tween from lastDelta to zero over the game manager's
+  // cameraRotateTime whose value turns the pivot whole at every update, so the run-on's
+  // total grows with the frame rate.
+  void CameraRotateZero();
+
  private:
-  // One orbit step with the drag's delta; the camera orbit fills it in.
+  // Turns the pivot about its own local axes: x by -v.y and y by v.x, each times the game
+  // manager's cameraRotationMultiplier (degrees per pixel). Nothing clamps the angles.
+  void RotatePivot(engine::Vec2 v);
+  // One orbit step with the drag's delta (pixels since that pointer's previous event).
   void OrbitStep(engine::Vec2 delta);
-  // One zoom step from the two stored pointer positions; the camera zoom fills it in.
+  // One zoom step from the two stored pointer positions: the factor follows the change in
+  // finger distance, clamped to zoomLimits, and the camera stands on the pivot's z axis.
   void ZoomStep();
   void PickBlock();
 };

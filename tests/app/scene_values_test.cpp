@@ -34,6 +34,11 @@ TEST(SceneValuesTest, ShippedSceneFileReads) {
   EXPECT_EQ(v.symbols.size(), 14u);
   EXPECT_EQ(v.sounds.size(), 14u);
   EXPECT_GE(v.tray.slotCount, 1);
+  const json j = Shipped();
+  EXPECT_EQ(v.ui.hints.tutorial1, j["ui"]["hints"]["tutorial1"]);
+  EXPECT_EQ(v.ui.hints.pictures.tutorial3, j["ui"]["hints"]["pictures"]["tutorial3"]);
+  EXPECT_EQ(v.ui.hand.alwaysFollow, j["ui"]["hand"]["alwaysFollow"].get<bool>());
+  EXPECT_GT(v.music.length, 0);
 }
 
 TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
@@ -71,6 +76,19 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
       {"missing gum field", "/features/1/strand/thickness", nullptr, "features[1].strand.thickness", "missing"},
       {"burst size not above 0", "/features/0/boomParticle/startSize", 0, "features[0].boomParticle.startSize",
        "is not above 0"},
+      {"missing section", "/music", nullptr, "music: required field is missing", ""},
+      {"wrong type of a size", "/ui/hand/size", "big", "ui.hand.size: expected a number", "\"big\""},
+      {"wrong type of a switch", "/ui/hand/alwaysFollow", "yes", "ui.hand.alwaysFollow: expected", "\"yes\""},
+      {"unknown beside a switch", "/ui/hand/alwaysFolow", true, "ui.hand.alwaysFolow: unknown field", "true"},
+      {"volume above 1", "/music/volume", 1.5, "music.volume", "1.5 is outside 0..1"},
+      {"empty picture name", "/ui/hints/pictures/tutorial2", "", "ui.hints.pictures.tutorial2", "must not be empty"},
+      {"empty clip name", "/music/clip", "", "music.clip", "must not be empty"},
+      {"hint box without height", "/ui/hints/size/y", 0, "ui.hints.size", "must be above 0"},
+      {"toggle without width", "/ui/settings/panel/toggleSize/x", 0, "ui.settings.panel.toggleSize.x", "0 is not above 0"},
+      {"negative toggle spacing", "/ui/settings/panel/toggleSpacing", -5, "ui.settings.panel.toggleSpacing",
+       "-5 is outside 0..100000"},
+      {"sorting order out of range", "/ui/hand/sortingOrder", 0, "ui.hand.sortingOrder", "0 is outside 1..32767"},
+      {"wrong type of a panel", "/ui/settings/panel", 3, "ui.settings.panel: expected an object", "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,13 +131,14 @@ TEST(SceneValuesTest, FieldTwiceAndBrokenSyntaxAreErrors) {
 }
 
 // The assembly's order: the tray hangs under the camera, everything on the canvas after
-// the canvas, the pointer panel first on it.
+// the canvas, the pointer panel first on it, the settings above the HUD and the result
+// panels, the music source under the managers.
 TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   std::vector<std::string> names;
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "feature templates",
                                              "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
-                                             "sounds"}));
+                                             "settings", "hand", "sounds", "music"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/game_scene.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/recording_backend.h"
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
 #include "engine/input/event_system.h"
@@ -98,6 +99,8 @@ struct SceneSetup {
   std::vector<std::pair<BlockType, BlockType>> templateSymbolOverrides;
   // Probe features in place of the shipped barrel and gum templates.
   bool probeFeatures = false;
+  // Changes to the shipped scene values, made before the assembly.
+  std::function<void(app::SceneValues&)> editValues;
 };
 
 // The shipped scene values, read once.
@@ -117,8 +120,8 @@ inline std::string SpriteName(BlockType type) {
 // Builds the game scene described by setup into `scene` (a scene builder): the shipped
 // assembly from the shipped content/scene.json, with only these changes: the levels
 // and the slot and coin counts of the setup; silent clips named "clip_<cue>" (0.2 s)
-// that the tests count; probe features in the feature table when asked; the template
-// symbol overrides.
+// that the tests count; the setup's edits of the values; probe features in the feature
+// table when asked; the template symbol overrides.
 inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
   using namespace engine;
 
@@ -132,6 +135,7 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
     row.clip = "clip_" + std::string(SoundTypeName(static_cast<SoundType>(i)));
     row.length = 0.2f;
   }
+  if (setup.editValues) setup.editValues(content.values);
   for (size_t i = 0; i < setup.levelTemplates.size(); ++i)
     content.levels.push_back({"template " + std::to_string(i), setup.levelTemplates[i]});
   if (setup.placedLevel) content.placed = LevelFile{"placed", *setup.placedLevel};
@@ -175,6 +179,7 @@ class GameTest : public ::testing::Test {
     engine::UiEventSystem::Reset();
     engine::Time::Reset();
     engine::Haptics::Reset();
+    engine::AudioListener::SetPause(false);
     engine::Audio::SetBackend(nullptr);
     engine::AnalyticsBackend::SetHandler([this](std::string_view event, int level) {
       analytics.push_back({std::string(event), level});
@@ -268,9 +273,14 @@ class GameTest : public ::testing::Test {
   static int SoundCount(SoundType type) {
     return engine::Audio::RecordingBackend()->PlayCount("clip_" + std::string(SoundTypeName(type)));
   }
+  // The events of the cue clips among `events`; the scene's music plays beside them.
+  static std::vector<engine::AudioEvent> CueEvents(std::vector<engine::AudioEvent> events) {
+    std::erase_if(events, [](const engine::AudioEvent& e) { return !e.clip.starts_with("clip_"); });
+    return events;
+  }
   static std::vector<std::string> SoundsPlayed() {
     std::vector<std::string> names;
-    for (const auto& e : engine::Audio::RecordingBackend()->Plays()) names.push_back(e.clip.substr(5));
+    for (const auto& e : CueEvents(engine::Audio::RecordingBackend()->Plays())) names.push_back(e.clip.substr(5));
     return names;
   }
 

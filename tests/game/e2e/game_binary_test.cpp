@@ -5,6 +5,8 @@
 #include <functional>
 #include <regex>
 
+#include "engine/math/math.h"
+#include "engine/tween/ease.h"
 #include "support/binary.h"
 
 namespace {
@@ -259,6 +261,142 @@ TEST_F(ContentCopyTest, SceneFileWithOneWrongTypeExitsBeforeTheSceneStarts) {
   r = Run({"--headless", "--content", P("nowhere"), "--data-dir", P("data")});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--content " + P("nowhere")), std::string::npos) << r.err;
+}
+
+// Camera, hints and settings: each run starts the binary on a level placed in the scene
+// with its own data directory, so a second run in the same one sees what the first stored.
+class CameraAndSettingsBinaryTest : public tapheap_test::BinaryTest {
+ protected:
+  struct Run_ {
+    std::vector<json> trace;
+    json dump;
+  };
+  Run_ RunIn(const std::string& data, const std::string& script, int frames, bool useCameraRotation = true) {
+    json level = json::parse(RowLevel({"Heart", "Star", "Moon"}, R"([{"blockType":"Paw","count":1}])"));
+    level["useCameraRotation"] = useCameraRotation;
+    Write("level.json", level.dump());
+    Write("script.txt", script);
+    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P(data),
+                  "--trace", P("trace.jsonl"), "--dump", P("dump.json"), "--frames", std::to_string(frames)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {ReadJsonLines(dir / "trace.jsonl"), json::parse(ReadFile(dir / "dump.json"))};
+  }
+  static json SceneValues() { return json::parse(ReadFile(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "scene.json")); }
+  // The pivot's turn since the scene put it there, as an angle about its own local y;
+  // fails when the turn has a part about another axis.
+  static float TurnAboutLocalY(const json& dump) {
+    const json values = SceneValues();
+    const json& e = values["camera"]["pivotEulerAngles"];
+    const engine::Quat start = engine::QuatFromEuler({e["x"].get<float>(), e["y"].get<float>(), e["z"].get<float>()});
+    const json& q = dump["camera"]["pivotRotation"]["quaternion"];
+    const engine::Quat now(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+    const engine::Quat turn = glm::inverse(start) * now;
+    EXPECT_NEAR(turn.x, 0, 1e-4f);
+    EXPECT_NEAR(turn.z, 0, 1e-4f);
+    return engine::Rad2Deg(2 * std::atan2(turn.y, turn.w));
+  }
+  static std::vector<bool> Tutorials(const json& dump) { return dump["ui"]["tutorials"].get<std::vector<bool>>(); }
+  static int Count(const std::vector<json>& trace, const std::string& kind) {
+    int n = 0;
+    for (auto& l : trace) n += l["kind"] == kind;
+    return n;
+  }
+};
+
+// Press, a first move past the orbit threshold (seen one event late), then a move of
+// 60 px to the right that orbits; released at 0.65 s.
+const char* kOrbitRight = "0.5 down 0 100 300\n0.55 drag 0 160 300\n0.6 drag 0 220 300\n0.65 up 0 220 300\n";
+
+TEST_F(CameraAndSettingsBinaryTest, DragToTheRightTurnsThePivotAboutItsLocalYAndRunsOn) {
+  // The orbit event is delivered before frame 36; its run-on then adds the tween's whole
+  // value at each of the next frames for cameraRotateTime.
+  const json values = SceneValues();
+  const float m = values["gameManager"]["cameraRotationMultiplier"];
+  const float T = values["gameManager"]["cameraRotateTime"];
+  const int runOnFrames = static_cast<int>(std::lround(T * 60));
+  float expected = 60 * m;
+  for (int k = 1; k <= runOnFrames; ++k)
+    expected += 60 * m * (1 - engine::tween::Evaluate(engine::tween::Ease::OutQuad, k / (T * 60)));
+
+  const float atRelease = TurnAboutLocalY(RunIn("a", kOrbitRight, 39).dump);
+  const float midway = TurnAboutLocalY(RunIn("b", kOrbitRight, 36 + runOnFrames / 2).dump);
+  const float done = TurnAboutLocalY(RunIn("c", kOrbitRight, 36 + runOnFrames).dump);
+  const float later = TurnAboutLocalY(RunIn("d", kOrbitRight, 36 + runOnFrames + 60).dump);
+  EXPECT_GT(atRelease, 60 * m);
+  EXPECT_LT(atRelease, midway);
+  EXPECT_LT(midway, done);
+  EXPECT_NEAR(done, expected, 0.05f);
+  EXPECT_FLOAT_EQ(later, done);
+
+  // A press at 0.7 s (before frame 42) stops the run-on at once: the pivot stays as it
+  // was after frame 41.
+  const float beforePress = TurnAboutLocalY(RunIn("e", kOrbitRight, 41).dump);
+  const float pressed = TurnAboutLocalY(RunIn("f", std::string(kOrbitRight) + "0.7 down 0 20 20\n0.75 up 0 20 20\n", 120).dump);
+  EXPECT_FLOAT_EQ(pressed, beforePress);
+  EXPECT_LT(pressed, done);
+}
+
+TEST_F(CameraAndSettingsBinaryTest, PinchZoomsWithinTheLimitsOnlyWhereTheLevelAllowsIt) {
+  struct Case {
+    const char* to;  // where the second finger moves from (300, 400); the first stays at (100, 400)
+    bool useCameraRotation;
+    float factor;
+  } cases[] = {
+      {"400 400", true, 0.2f},  // spread by 100 px from factor 1: 1 - 2 = -1, held at 0.2
+      {"150 400", true, 3.0f},  // together by 150 px: 1 + 3 = 4, held at 3
+      {"400 400", false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string script = std::string("0.5 down 0 100 400\n0.5 down 1 300 400\n0.6 drag 1 ") + c.to + "\n";
+    auto run = RunIn(std::string("zoom") + c.to[0] + (c.useCameraRotation ? "y" : "n"), script, 60, c.useCameraRotation);
+    EXPECT_NEAR(run.dump["camera"]["zoomFactor"].get<float>(), c.factor, 1e-5f);
+    EXPECT_EQ(run.dump["input"]["state"], "TwoDown");
+  }
+}
+
+TEST_F(CameraAndSettingsBinaryTest, HintsGoFromTapToOrbitToNone) {
+  EXPECT_EQ(Tutorials(RunIn("fresh", "", 10).dump), (std::vector<bool>{true, false, false}));
+  auto tapped = RunIn("tapped", "0.5 tapcell 1 0 0\n", 60);
+  EXPECT_EQ(Tutorials(tapped.dump), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(tapped.dump["store"]["TutorialShownKey"], 1);
+  // Tap, orbit, then skip to the next level: no hint there.
+  auto played = RunIn("played", std::string("0.3 tapcell 1 0 0\n") + kOrbitRight + "1.5 keydown N\n1.6 keyup N\n", 150);
+  EXPECT_EQ(played.dump["store"]["Tutorial2ShownKey"], 1);
+  EXPECT_EQ(Tutorials(played.dump), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Count(played.trace, "scene"), 2);
+}
+
+TEST_F(CameraAndSettingsBinaryTest, SettingsAreStoredAppliedAndKeptForTheNextRun) {
+  auto first = RunIn("profile",
+                     "0.5 click SettingsButton\n0.6 click SoundsToggle\n0.7 click MusicToggle\n"
+                     "0.8 click VibrationsToggle\n",
+                     60);
+  EXPECT_EQ(first.dump["store"]["Sounds"], 0);
+  EXPECT_EQ(first.dump["store"]["Musics"], 0);
+  EXPECT_EQ(first.dump["store"]["Vibrations"], 0);
+  EXPECT_TRUE(first.dump["options"]["listenerPaused"].get<bool>());
+  EXPECT_FALSE(first.dump["options"]["musicPlaying"].get<bool>());
+  EXPECT_TRUE(first.dump["ui"]["settingsPanel"].get<bool>());
+  std::vector<bool> music;
+  for (auto& l : first.trace)
+    if (l["kind"] == "music") music.push_back(l["playing"]);
+  EXPECT_EQ(music, (std::vector<bool>{true, false}));  // started with the scene, stopped by the toggle
+
+  auto second = RunIn("profile", "0.5 tapcell 1 0 0\n", 60);
+  EXPECT_EQ(Count(second.trace, "haptic"), 0);
+  EXPECT_EQ(Count(second.trace, "music"), 0);
+  EXPECT_EQ(Count(second.trace, "sound"), 1);  // the tap's cue is still played, the listener holds it
+  EXPECT_EQ(second.dump["options"],
+            json({{"soundsOn", false}, {"musicsOn", false}, {"vibrationsOn", false}, {"listenerPaused", true},
+                  {"musicPlaying", false}}));
+  EXPECT_FALSE(second.dump["ui"]["settingsPanel"].get<bool>());
+  EXPECT_TRUE(second.dump["blocks"][1]["isInInventory"].get<bool>());
+
+  // The close button shuts the panel, and the taps reach the heap again.
+  auto closed = RunIn("closing", "0.5 click SettingsButton\n0.6 click SettingsCloseButton\n0.8 tapcell 1 0 0\n", 90);
+  EXPECT_FALSE(closed.dump["ui"]["settingsPanel"].get<bool>());
+  EXPECT_EQ(Count(closed.trace, "haptic"), 1);
 }
 
 }  // namespace

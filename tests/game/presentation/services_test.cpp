@@ -34,12 +34,12 @@ TEST_F(ServicesTest, PlaySoundIsAOneShotAtTheOriginWithTheRowsVolumeAndATraceLin
   sounds()->PlaySound(SoundType::Button);
   sounds()->PlaySound(SoundType::Tap);
   sounds()->PlaySound(SoundType::Tap);  // overlaps the first
-  const auto plays = engine::Audio::RecordingBackend()->Plays();
+  const auto plays = CueEvents(engine::Audio::RecordingBackend()->Plays());
   ASSERT_EQ(plays.size(), 3u);
   EXPECT_EQ(plays[0].clip, "clip_Button");
   EXPECT_FLOAT_EQ(plays[0].volume, 0.8f);
   EXPECT_EQ(plays[0].position, engine::Vec3(0));
-  EXPECT_EQ(engine::Audio::RecordingBackend()->Playing().size(), 3u);
+  EXPECT_EQ(CueEvents(engine::Audio::RecordingBackend()->Playing()).size(), 3u);
   std::vector<std::string> cues;
   for (const auto& line : trace.OfKind("sound")) cues.push_back(line["sound"]);
   // Our cue names, beside the engine's own lines with the clip names.
@@ -57,7 +57,7 @@ TEST_F(ServicesTest, MissingTableRowIsReportedNotPlayed) {
       log.Contains(engine::LogLevel::Error, "SoundManager: the sound table has no clip for LevelFail (row 13 of 5)"));
   EXPECT_TRUE(
       log.Contains(engine::LogLevel::Error, "SoundManager: the sound table has no clip for MatchCombo2 (row 2 of 5)"));
-  EXPECT_TRUE(engine::Audio::RecordingBackend()->Plays().empty());
+  EXPECT_TRUE(CueEvents(engine::Audio::RecordingBackend()->Plays()).empty());
 }
 
 TEST_F(ServicesTest, StopSoundDestroysTheSourceOfAPlayingCueOnly) {
