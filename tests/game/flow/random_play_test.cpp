@@ -42,7 +42,7 @@
 #include "game/level/game_manager.h"
 #include "game/rules/rules.h"
 #include "game/tray/inventory_manager.h"
-#include "support/files.h"
+#include "tests/game/game_fixture.h"
 
 namespace {
 
@@ -87,32 +87,13 @@ LevelDefinition RandomLevel(std::mt19937& rng) {
   return level;
 }
 
-// Plays levels with random input on the shipped scene assembly.
-class RandomPlayTest : public ::testing::Test {
+// Plays levels with random input on the shipped scene assembly (the engine set-up of
+// the game fixture, but the scene exactly as the game builds it).
+class RandomPlayTest : public gametest::GameTest {
  protected:
   void SetUp() override {
-    dataDir = tapheap_test::MakeTempDir("random-play");
-    engine::Paths::SetDataDir(dataDir);
-    engine::Store::Close();
-    engine::Screen::Reset();
-    engine::Input::Reset();
-    engine::UiEventSystem::Reset();
-    engine::Time::Reset();
-    engine::Haptics::Reset();
-    engine::Audio::SetBackend(nullptr);
-    engine::AnalyticsBackend::SetHandler([](std::string_view, int) {});
-    engine::SceneManager::CreateEmpty();
+    GameTest::SetUp();
     shipped = app::LoadGameContent(TAPHEAP_CONTENT_DIR, {}, std::nullopt);
-  }
-  void TearDown() override {
-    engine::SceneManager::CreateEmpty();
-    engine::SceneManager::ClearRegistry();
-    engine::AnalyticsBackend::SetHandler(nullptr);
-    engine::Input::Reset();
-    engine::UiEventSystem::Reset();
-    engine::Store::Close();
-    engine::Paths::SetDataDir({});
-    fs::remove_all(dataDir);
   }
 
   // The level is placed in the scene, so every reload (a win, a retry, the key N) plays it again.
@@ -254,7 +235,6 @@ class RandomPlayTest : public ::testing::Test {
     }
   }
 
-  fs::path dataDir;
   app::GameContent shipped;
   app::GameContent content;
   std::vector<int> down_;
