@@ -55,4 +55,33 @@ class BinaryTest : public ::testing::Test {
   std::vector<std::string> launcher;
 };
 
+// Runs of the game on a level file with a script, read back through the trace and the dump.
+class GameRunTest : public BinaryTest {
+ protected:
+  // Plays the script on the level placed in the scene; returns the trace lines.
+  std::vector<json> Play(const std::string& level, const std::string& script, Result* result = nullptr) {
+    Write("level.json", level);
+    Write("script.txt", script);
+    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data"),
+                  "--trace", P("trace.jsonl"), "--dump", P("dump.json")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (result) *result = r;
+    return ReadJsonLines(dir / "trace.jsonl");
+  }
+  json Dump() { return json::parse(ReadFile(dir / "dump.json")); }
+
+  // Frames of the trace lines of a kind whose field has the value.
+  static std::vector<int> Frames(const std::vector<json>& trace, const std::string& kind, const std::string& field,
+                                 const json& value) {
+    std::vector<int> f;
+    for (auto& l : trace)
+      if (l["kind"] == kind && l.contains(field) && l[field] == value) f.push_back(l["frame"]);
+    return f;
+  }
+  static int Count(const std::vector<json>& trace, const std::string& kind, const std::string& field,
+                   const json& value) {
+    return static_cast<int>(Frames(trace, kind, field, value).size());
+  }
+};
+
 }  // namespace tapheap_test

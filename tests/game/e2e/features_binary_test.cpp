@@ -31,32 +31,16 @@ std::string PlaneLevel(int width, int height, const std::vector<Cell>& cells, co
   return level.dump(2);
 }
 
-class FeaturesBinaryTest : public tapheap_test::BinaryTest {
+class FeaturesBinaryTest : public tapheap_test::GameRunTest {
  protected:
-  std::vector<json> Play(const std::string& level, const std::string& script) {
-    Write("level.json", level);
-    Write("script.txt", script);
-    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data"),
-                  "--trace", P("trace.jsonl"), "--dump", P("dump.json")});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return ReadJsonLines(dir / "trace.jsonl");
-  }
-  json Dump() { return json::parse(ReadFile(dir / "dump.json")); }
   json BlockAt(int x, int y) {
     const json dump = Dump();
     for (const json& b : dump["blocks"])
       if (b["cell"] == json::array({x, y, 0})) return b;
     return nullptr;
   }
-  static std::vector<int> Frames(const std::vector<json>& trace, const std::string& kind, const std::string& field,
-                                 const json& value) {
-    std::vector<int> f;
-    for (auto& l : trace)
-      if (l["kind"] == kind && l.contains(field) && l[field] == value) f.push_back(l["frame"]);
-    return f;
-  }
   static int Sounds(const std::vector<json>& trace, const std::string& sound) {
-    return static_cast<int>(Frames(trace, "sound", "sound", sound).size());
+    return Count(trace, "sound", "sound", sound);
   }
 };
 

@@ -27,35 +27,7 @@ std::string RowLevel(const std::vector<std::string>& symbols, const std::string&
   return level.dump(2);
 }
 
-class GameBinaryTest : public tapheap_test::BinaryTest {
- protected:
-  // Runs a script on a level placed in the scene; returns the trace lines.
-  std::vector<json> Play(const std::string& level, const std::string& script, tapheap_test::Result* result = nullptr) {
-    Write("level.json", level);
-    Write("script.txt", script);
-    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data"),
-                  "--trace", P("trace.jsonl"), "--dump", P("dump.json")});
-    EXPECT_EQ(r.status, 0) << r.err;
-    if (result) *result = r;
-    return ReadJsonLines(dir / "trace.jsonl");
-  }
-  json Dump() { return json::parse(ReadFile(dir / "dump.json")); }
-
-  static int Count(const std::vector<json>& trace, const std::string& kind, const std::string& field,
-                   const json& value) {
-    int n = 0;
-    for (auto& l : trace)
-      if (l["kind"] == kind && l.contains(field) && l[field] == value) ++n;
-    return n;
-  }
-  static std::vector<int> Frames(const std::vector<json>& trace, const std::string& kind, const std::string& field,
-                                 const json& value) {
-    std::vector<int> f;
-    for (auto& l : trace)
-      if (l["kind"] == kind && l.contains(field) && l[field] == value) f.push_back(l["frame"]);
-    return f;
-  }
-};
+class GameBinaryTest : public tapheap_test::GameRunTest {};
 
 TEST_F(GameBinaryTest, RoadOfOneTapFromTapToWin) {
   auto trace = Play(RowLevel({"Heart", "Star", "Heart", "Heart"}, R"([{"blockType":"Heart","count":3}])"),
