@@ -234,6 +234,8 @@ SolveResult Solve(const LevelDefinition& level, const SolveOptions& options) {
 
 namespace {
 
+constexpr bool kPreferTraySymbols = false;
+
 bool RandomPlayWins(BoardSimulation board, std::mt19937_64& random) {
   while (board.Tray().Outcome() == TrayOutcome::Playing) {
     std::vector<size_t> nonLosing, preferred;
@@ -246,7 +248,7 @@ bool RandomPlayWins(BoardSimulation board, std::mt19937_64& random) {
       if (after.Tray().Outcome() == TrayOutcome::Won) return true;
       if (after.Tray().Outcome() == TrayOutcome::Lost) continue;
       nonLosing.push_back(i);
-      if (CountInTray(board, board.Blocks()[i].symbol) > 0) preferred.push_back(i);
+      if (kPreferTraySymbols && CountInTray(board, board.Blocks()[i].symbol) > 0) preferred.push_back(i);
     }
     if (!anyMove) return false;
     if (nonLosing.empty()) return false;  // every move loses at once
@@ -279,7 +281,8 @@ Figures MeasureDifficulty(const LevelDefinition& level, const FigureOptions& opt
   SolveResult best = SolveFrom(start, solve);
   if (best.verdict == Verdict::Winnable) {
     figures.fewestFreeSlots = best.fewestFreeSlots;
-    while (figures.fewestFreeSlots + 1 < options.slotCount) {
+    // A match needs its three in the tray at once, so no line keeps more than slots - 3 free.
+    while (figures.fewestFreeSlots + 1 <= options.slotCount - 3) {
       solve.reserve = figures.fewestFreeSlots + 1;
       const SolveResult roomier = SolveFrom(start, solve);
       if (roomier.verdict != Verdict::Winnable) break;

@@ -77,7 +77,7 @@ struct FigureOptions {
   int32_t slotCount = kDefaultTraySlotCount;
   int32_t randomPlays = 200;
   uint64_t seed = 1;
-  size_t budget = 200'000;  // per search the figures run
+  size_t budget = 50'000;  // per search the figures run
 };
 
 struct Figures {
