@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +135,29 @@ TEST(ShippedLevelsSolved, EveryLevelHasAWinningLine) {
     const SolveResult r = Solve(file.definition);
     ASSERT_EQ(r.verdict, Verdict::Winnable) << r.reason;
     EXPECT_TRUE(LineWins(file.definition, r.line));
+  }
+}
+
+// The shipped sequence gets harder (random sensible plays win less often) and rests
+// after its peaks.
+TEST(ShippedLevelsSolved, RiseWithRestsAfterHardLevels) {
+  std::vector<double> share;
+  for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels"))
+    share.push_back(RandomWinShare(file.definition, 60, 1));
+  ASSERT_GE(share.size(), 100u);
+  const auto mean = [&](size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += share[i];
+    return sum / static_cast<double>(to - from);
+  };
+  const size_t n = share.size();
+  EXPECT_GT(mean(0, 20), mean(n / 2 - 10, n / 2 + 10));
+  EXPECT_GT(mean(n / 2 - 10, n / 2 + 10), mean(n - 20, n));
+  // A hard level (the hardest of the five around it, won by under a third of the plays)
+  // is soon followed by a clearly easier one.
+  for (size_t i = 2; i + 3 < n; ++i) {
+    if (share[i] >= 1.0 / 3 || share[i] > *std::min_element(share.begin() + i - 2, share.begin() + i + 3)) continue;
+    EXPECT_GT(std::max(share[i + 1], share[i + 2]), share[i] + 0.15) << "no rest after level " << i + 1;
   }
 }
 

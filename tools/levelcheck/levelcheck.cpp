@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
 
   if (!plot.empty() && !levels.empty()) {
     PlotSeries share{"share of random sensible plays that win (%)", 0, 100, {}};
-    PlotSeries free{"fewest free slots along the best line", 0, static_cast<double>(slots - 1), {}};
+    PlotSeries free{"fewest free slots along the best line", 0, static_cast<double>(std::max(1, slots - 3)), {}};
     PlotSeries first{"first taps that keep the level winnable (%)", 0, 100, {}};
     std::vector<PlotMark> marks;
     bool barrel = false, gum = false, both = false, zoom = false;
