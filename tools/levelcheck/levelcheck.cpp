@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
                "line of taps), proven not winnable (every state searched), or unknown within the budget."};
   app.footer(std::string("\nWhat a player can tap: ") + kTapModel +
              "\n\nDifficulty figures (--table, --plot): the share of random sensible plays that win (a sensible "
-             "player never takes a tap that loses at once while another does not, and takes a block of a symbol "
-             "already in the tray when it can); the fewest free slots along the best line (the tray counted at "
+             "player takes a tap that wins at once, never one that loses at once, and otherwise picks at random); the fewest free slots along the best line (the tray counted at "
              "its fullest, after a tap's arrivals and before its match vanishes); the first taps after which "
              "the level can still be won.\n\nExit status: 0 every level proven winnable; 1 a level is not "
              "winnable or unknown; 2 a level file does not load or the command line is wrong.");

@@ -234,11 +234,9 @@ SolveResult Solve(const LevelDefinition& level, const SolveOptions& options) {
 
 namespace {
 
-constexpr bool kPreferTraySymbols = false;
-
 bool RandomPlayWins(BoardSimulation board, std::mt19937_64& random) {
   while (board.Tray().Outcome() == TrayOutcome::Playing) {
-    std::vector<size_t> nonLosing, preferred;
+    std::vector<size_t> nonLosing;
     std::optional<size_t> anyMove;
     for (size_t i = 0; i < board.Blocks().size(); ++i) {
       if (!IsMove(board, i)) continue;
@@ -248,12 +246,10 @@ bool RandomPlayWins(BoardSimulation board, std::mt19937_64& random) {
       if (after.Tray().Outcome() == TrayOutcome::Won) return true;
       if (after.Tray().Outcome() == TrayOutcome::Lost) continue;
       nonLosing.push_back(i);
-      if (kPreferTraySymbols && CountInTray(board, board.Blocks()[i].symbol) > 0) preferred.push_back(i);
     }
     if (!anyMove) return false;
     if (nonLosing.empty()) return false;  // every move loses at once
-    const std::vector<size_t>& pool = preferred.empty() ? nonLosing : preferred;
-    board.Tap(pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(random)]);
+    board.Tap(nonLosing[std::uniform_int_distribution<size_t>(0, nonLosing.size() - 1)(random)]);
   }
   return board.Tray().Outcome() == TrayOutcome::Won;
 }

@@ -18,9 +18,9 @@
 // still to match. States are remembered by a 128-bit fingerprint.
 //
 // Difficulty figures (Figures):
-//  - the share of random sensible plays that win: a sensible player never takes a tap
-//    that loses at once while another does not, takes a block of a symbol already in
-//    the tray when it can, and otherwise picks at random;
+//  - the share of random sensible plays that win: a sensible player takes a tap that
+//    wins at once, never one that loses at once, and otherwise picks at random among
+//    the moves;
 //  - the fewest free slots along the best line: the line that keeps the tray emptiest
 //    at its fullest moments (after the arrivals of a tap, before its match vanishes);
 //  - the number of first taps after which the level can still be won.
