@@ -94,7 +94,10 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
     if (it == points.end()) it = points.emplace(i, VisiblePoint(sceneBlocks[i], cam)).first;
     return it->second;
   };
-  const std::optional<size_t> pick = ChooseTap(board, [&](size_t i) { return pointOf(i).has_value(); });
+  // A ray can slip through the cracks between blocks onto one walled in on all six
+  // sides; a person would not tap that, and the level checker's tap model does not.
+  const std::optional<size_t> pick =
+      ChooseTap(board, [&](size_t i) { return board.IsExposed(i) && pointOf(i).has_value(); });
   if (!pick) return std::nullopt;
   return Choice{sceneBlocks[*pick], *pointOf(*pick)};
 }

@@ -2,7 +2,8 @@
 // A built-in player for headless runs. It plays as a person would: it looks at the heap
 // through the main camera, taps a block it can see through the normal pointer path, and
 // presses the result panel's control once the panel has opened. Which block it taps is
-// the level checker's choice (ChooseTap) over the heap and tray as they stand.
+// the level checker's choice (ChooseTap) over the heap and tray as they stand, among the
+// blocks it sees that the checker's tap model allows.
 #include <functional>
 #include <optional>
 #include <string>

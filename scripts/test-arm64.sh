@@ -100,7 +100,7 @@ same_run() {  # NAME: the two runs printed, dumped and traced the same
 played() { play "$@" && same_run "$1"; }
 
 check "autoplayed level 12 gives the same dump" \
-  played autoplay --autoplay --play-levels 1 --seed 11 --level "$root/content/levels/12.json"
+  played autoplay --autoplay --play-levels 1 --seed 11 --level "$root/content/levels/012.json"
 check "scripted level gives the same dump" \
   played script --seed 7 --level "$root/tests/crossarch/level.json" --script "$root/tests/crossarch/script.txt"
 

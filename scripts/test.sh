@@ -17,6 +17,10 @@ summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT
 (cd "$root/build" && ctest --output-on-failure | tee -a "$summary") || status=1
 
+echo "== levelcheck: every shipped level proven winnable"
+"$root/build/levelcheck" "$root/content/levels" > "$root/build/levelcheck.txt" || { cat "$root/build/levelcheck.txt"; status=1; }
+grep -c " winnable in " "$root/build/levelcheck.txt" | sed "s/$/ levels proven winnable/" || true
+
 echo "== build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPHEAP_SANITIZE=ON -DTAPHEAP_BENCH=OFF
 cmake --build "$root/build-asan" -j"$jobs"

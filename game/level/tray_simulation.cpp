@@ -128,10 +128,14 @@ bool BoardSimulation::IsExposed(size_t i) const {
   return false;
 }
 
-void BoardSimulation::Tap(size_t i) {
+int32_t BoardSimulation::Tap(size_t i) {
   tray_.SetAddingCount(1);
   GoToInventory(i, false);
+  // Nothing leaves the tray before the resolution: this is its fullest moment. A block
+  // dropped on a full tray leaves it full.
+  const int32_t fullest = static_cast<int32_t>(tray_.Tray().size());
   tray_.FinishResolution();
+  return fullest;
 }
 
 int32_t BoardSimulation::BarrelsBrokenBy(size_t i) const {

@@ -101,8 +101,9 @@ class BoardSimulation {
   // Block i has a face toward an empty cell or the lattice's outside (a ray can hit it).
   bool IsExposed(size_t i) const;
   // The player's tap on block i, resolved until the tray settles (a gum pull runs to
-  // its end first).
-  void Tap(size_t i);
+  // its end first). Returns the number of blocks in the tray at its fullest, after the
+  // arrivals and before a match takes its blocks away.
+  int32_t Tap(size_t i);
 
   // Closed barrels that block i would break by leaving its cell.
   int32_t BarrelsBrokenBy(size_t i) const;

@@ -113,7 +113,7 @@ TEST_F(OffscreenTest, AHeadlessScreenshotIsAPngOfTheScreenSize) {
 
 TEST_F(OffscreenTest, TheLargestShippedLevelDrawsItsBlocksInFewDrawCalls) {
   auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--frames", "5", "--level",
-                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/12.json", "--stats", "--dump", P("dump.json")});
+                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/012.json", "--stats", "--dump", P("dump.json")});
   if (!skip.empty()) GTEST_SKIP() << skip;
   ASSERT_EQ(r.status, 0) << r.err;
   json render = json::parse(ReadFile(dir / "dump.json"))["render"];

@@ -1,22 +1,30 @@
-// levelcheck: loads level files and plays each one on a tray of 7 slots, with the
-// game's own rules (game/rules) and the built-in player's choices.
+// levelcheck: loads level files and solves each one with the game's own rules
+// (game/rules through BoardSimulation) on a tray of 7 slots.
 //
-//   levelcheck [--slots N] [--exposed] [DIR or FILE ...]
+//   levelcheck [--slots N] [--budget N] [--line] [DIR or FILE ...]
+//   levelcheck --table [--plays N] [DIR or FILE ...]
+//   levelcheck --plot FILE.png [DIR or FILE ...]
 //
 // Without paths it checks the shipped levels. One line per level; exit 0 when every
-// level loads and is winnable, 1 when a level is not winnable, 2 when a level does
-// not load (or the command line is wrong).
+// level loads and is proven winnable, 1 when a level is not winnable or unknown within
+// the budget, 2 when a level does not load (or the command line is wrong).
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/paths.h"
 #include "game/level/level_file.h"
 #include "game/level/tray_simulation.h"
+#include "tools/levelcheck/plot.h"
+#include "tools/levelcheck/solver.h"
 
 namespace {
 
@@ -24,13 +32,8 @@ std::string Lattice(engine::IVec3 size) {
   return std::to_string(size.x) + "x" + std::to_string(size.y) + "x" + std::to_string(size.z);
 }
 
-const char* OutcomeText(PlayOutcome outcome) {
-  switch (outcome) {
-    case PlayOutcome::Won: return "yes";
-    case PlayOutcome::TrayFull: return "no (tray full)";
-    case PlayOutcome::NoMoves: return "no (no block left to tap)";
-  }
-  return "no";
+std::string Cell(engine::IVec3 c) {
+  return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
 }
 
 // Hints about levels that load and may still play badly.
@@ -47,27 +50,73 @@ std::vector<std::string> Warnings(const LevelDefinition& level) {
                          (count == 1 ? " block" : " blocks") + ", not a multiple of 3");
     }
   }
-  for (const LevelObjective& objective : level.levelObjectiveList) {
-    const int32_t have = blocks.count(objective.blockType) ? blocks[objective.blockType] : 0;
-    if (objective.count > have) {
-      warnings.push_back("objective " + std::string(BlockTypeName(objective.blockType)) + " " +
-                         std::to_string(objective.count) + " needs more blocks than the level has (" +
-                         std::to_string(have) + ")");
-    }
-  }
   return warnings;
+}
+
+struct LevelCounts {
+  size_t symbols = 0;
+  int32_t barrels = 0, gums = 0;
+  int64_t objectives = 0;  // up to 14 objectives of up to 2^31 - 1 each
+};
+
+LevelCounts CountsOf(const LevelDefinition& level) {
+  LevelCounts c;
+  std::map<BlockType, int32_t> symbols;
+  for (const LevelData& data : level.levelDataList) {
+    symbols[data.levelBlockData.blockType]++;
+    c.barrels += data.levelBlockData.featureType == FeatureType::Barrel;
+    c.gums += data.levelBlockData.featureType == FeatureType::Gum;
+  }
+  c.symbols = symbols.size();
+  for (const LevelObjective& objective : level.levelObjectiveList) c.objectives += objective.count;
+  return c;
+}
+
+// Runs `work(i)` for i in [0, n) on `jobs` threads.
+template <class Work>
+void Parallel(size_t n, unsigned jobs, Work work) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(1u, jobs); ++t)
+    threads.emplace_back([&] {
+      for (size_t i = next++; i < n; i = next++) work(i);
+    });
+  for (std::thread& t : threads) t.join();
+}
+
+std::string Percent(double share) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f%%", share * 100);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Checks that level files load and can be won with the tray rules."};
+  CLI::App app{"Solves level files with the game's own rules: each level is proven winnable (with a winning "
+               "line of taps), proven not winnable (every state searched), or unknown within the budget."};
+  app.footer(std::string("\nWhat a player can tap: ") + kTapModel +
+             "\n\nDifficulty figures (--table, --plot): the share of random sensible plays that win (a sensible "
+             "player takes a tap that wins at once, never one that loses at once, and otherwise picks at random); the fewest free slots along the best line (the tray counted at "
+             "its fullest, after a tap's arrivals and before its match vanishes); the first taps after which "
+             "the level can still be won.\n\nExit status: 0 every level proven winnable; 1 a level is not "
+             "winnable or unknown; 2 a level file does not load or the command line is wrong.");
   std::vector<std::string> paths;
   int32_t slots = kDefaultTraySlotCount;
-  bool exposed = false;
+  size_t budget = SolveOptions{}.budget;
+  int32_t plays = FigureOptions{}.randomPlays;
+  bool table = false, showLine = false;
+  std::string plot;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   app.add_option("paths", paths, "level directories or files (default: the shipped levels)");
   app.add_option("--slots", slots, "tray slots")->check(CLI::Range(1, 1000));
-  app.add_flag("--exposed", exposed, "tap only blocks with a free face");
+  app.add_option("--budget", budget, "states searched per level before the answer is unknown")
+      ->check(CLI::Range(size_t{1}, size_t{100'000'000}));
+  app.add_flag("--line", showLine, "print the winning line of taps (cells in order)");
+  app.add_flag("--table", table, "print the difficulty figures, one row per level");
+  app.add_option("--plot", plot, "draw the difficulty figures of the sequence into this PNG file");
+  app.add_option("--plays", plays, "random sensible plays per level for the figures")->check(CLI::Range(1, 100000));
+  app.add_option("--jobs", jobs, "levels solved at the same time")->check(CLI::Range(1u, 256u));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -76,7 +125,6 @@ int main(int argc, char** argv) {
   if (paths.empty()) paths.push_back((engine::Paths::ContentDir() / "levels").string());
 
   bool loadFailed = false;
-  bool unwinnable = false;
   std::vector<std::filesystem::path> files;
   for (const std::string& path : paths) {
     std::error_code ec;
@@ -84,7 +132,6 @@ int main(int argc, char** argv) {
       try {
         for (auto& file : ListLevelFiles(path)) files.push_back(file);
       } catch (const LevelError& e) {
-        std::cout.flush();
         std::cerr << "error: " << e.what() << "\n";
         loadFailed = true;
       }
@@ -92,39 +139,103 @@ int main(int argc, char** argv) {
       files.emplace_back(path);
     }
   }
-
-  const PlayOptions options{slots, exposed};
+  std::vector<LevelFile> levels;
   for (const auto& file : files) {
-    LevelDefinition level;
     try {
-      level = LoadLevelFile(file);
+      levels.push_back({file, LoadLevelFile(file)});
     } catch (const LevelError& e) {
-      std::cout.flush();
       std::cerr << "error: " << e.what() << "\n";
       loadFailed = true;
+    }
+  }
+
+  const bool figuresWanted = table || !plot.empty();
+  std::vector<SolveResult> results(levels.size());
+  std::vector<Figures> figures(levels.size());
+  Parallel(levels.size(), jobs, [&](size_t i) {
+    results[i] = Solve(levels[i].definition, SolveOptions{slots, 0, budget});
+    if (figuresWanted) {
+      FigureOptions options;
+      options.slotCount = slots;
+      options.randomPlays = plays;
+      options.budget = std::min<size_t>(budget, FigureOptions{}.budget);
+      figures[i] = MeasureDifficulty(levels[i].definition, options);
+    }
+  });
+
+  bool unproven = false;
+  if (table) {
+    std::printf("%-28s %-7s %6s %7s %7s %4s %10s %10s %12s  %s\n", "level", "lattice", "blocks", "symbols",
+                "barrels", "gums", "random win", "free slots", "first taps", "verdict");
+  }
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const LevelDefinition& level = levels[i].definition;
+    const LevelCounts c = CountsOf(level);
+    const SolveResult& r = results[i];
+    unproven |= r.verdict != Verdict::Winnable;
+    if (table) {
+      const Figures& f = figures[i];
+      const std::string first = std::to_string(f.winningFirstTaps) + "/" + std::to_string(f.firstTaps) +
+                                (f.unknownFirstTaps ? "?" : "");
+      std::printf("%-28s %-7s %6zu %7zu %7d %4d %10s %10s %12s  %s\n", levels[i].path.string().c_str(),
+                  Lattice(level.gridLength).c_str(), level.levelDataList.size(), c.symbols, c.barrels, c.gums,
+                  Percent(f.randomWinShare).c_str(),
+                  f.fewestFreeSlots < 0 ? "-" : std::to_string(f.fewestFreeSlots).c_str(), first.c_str(),
+                  VerdictName(r.verdict));
       continue;
     }
-    std::map<BlockType, int32_t> symbols;
-    for (const LevelData& data : level.levelDataList) symbols[data.levelBlockData.blockType]++;
-    int32_t barrels = 0, gums = 0;
-    for (const LevelData& data : level.levelDataList) {
-      barrels += data.levelBlockData.featureType == FeatureType::Barrel;
-      gums += data.levelBlockData.featureType == FeatureType::Gum;
+    std::cout << levels[i].path.string() << "  lattice " << Lattice(level.gridLength) << "  symbols " << c.symbols
+              << "  blocks " << level.levelDataList.size() << "  barrels " << c.barrels << "  gums " << c.gums
+              << "  objectives " << c.objectives << "  " << VerdictName(r.verdict);
+    if (r.verdict == Verdict::Winnable) {
+      std::cout << " in " << r.line.size() << " taps (" << r.states << " states)";
+    } else {
+      std::cout << ": " << r.reason;
     }
-    int64_t objectiveTotal = 0;  // up to 14 objectives of up to 2^31 - 1 each
-    for (const LevelObjective& objective : level.levelObjectiveList) objectiveTotal += objective.count;
+    std::cout << "\n";
+    if (showLine && r.verdict == Verdict::Winnable) {
+      std::cout << "  line:";
+      for (const engine::IVec3& cell : r.line) std::cout << " " << Cell(cell);
+      std::cout << "\n";
+    }
+    for (const std::string& warning : Warnings(level)) std::cout << "  warning: " << warning << "\n";
+  }
 
-    const PlayResult play = PlayLevel(level, options);
-    unwinnable |= play.outcome != PlayOutcome::Won;
-    std::cout << file.string() << "  lattice " << Lattice(level.gridLength) << "  symbols "
-              << symbols.size() << "  blocks " << level.levelDataList.size() << "  barrels " << barrels << "  gums " << gums
-              << "  objectives "
-              << objectiveTotal << "  winnable " << OutcomeText(play.outcome) << "  taps "
-              << play.taps.size() << "\n";
-    for (const std::string& warning : Warnings(level)) {
-      std::cout << "  warning: " << warning << "\n";
+  if (!plot.empty() && !levels.empty()) {
+    PlotSeries share{"share of random sensible plays that win (%)", 0, 100, {}};
+    PlotSeries free{"fewest free slots along the best line", 0, static_cast<double>(std::max(1, slots - 3)), {}};
+    PlotSeries first{"first taps that keep the level winnable (%)", 0, 100, {}};
+    std::vector<PlotMark> marks;
+    bool barrel = false, gum = false, both = false, zoom = false;
+    size_t deepest = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      const Figures& f = figures[i];
+      share.values.push_back(f.randomWinShare * 100);
+      free.values.push_back(f.fewestFreeSlots);
+      first.values.push_back(f.firstTaps ? 100.0 * f.winningFirstTaps / f.firstTaps : -1);
+      const LevelDefinition& level = levels[i].definition;
+      const LevelCounts c = CountsOf(level);
+      const int number = static_cast<int>(i) + 1;
+      if (c.barrels && !barrel) marks.push_back({number, "barrels"});
+      if (c.gums && !gum) marks.push_back({number, "gum"});
+      if (c.barrels && c.gums && !both) marks.push_back({number, "barrels and gum"});
+      if (level.showTutorialZoom && !zoom) marks.push_back({number, "zoom"});
+      barrel |= c.barrels > 0;
+      gum |= c.gums > 0;
+      both |= c.barrels > 0 && c.gums > 0;
+      zoom |= level.showTutorialZoom;
+      const size_t depth = static_cast<size_t>(std::max({level.gridLength.x, level.gridLength.y, level.gridLength.z}));
+      if (depth > deepest && depth >= 5) marks.push_back({number, Lattice(level.gridLength)});
+      deepest = std::max(deepest, depth);
+    }
+    try {
+      WritePlot(plot, "Difficulty of " + std::to_string(levels.size()) + " levels", {share, free, first}, marks);
+      std::cout << "plot written to " << plot << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << "error: " << e.what() << "\n";
+      return 2;
     }
   }
   if (loadFailed) return 2;
-  return unwinnable ? 1 : 0;
+  return unproven ? 1 : 0;
 }

@@ -110,7 +110,7 @@ TEST_F(LimitsTest, OptionsThatCannotBeMeantAreRefusedUpFront) {
   Write("file", "");
   fs::create_directories(dir / "links");
   fs::create_symlink(dir / "links" / "gone.json", dir / "links" / "00.json");
-  fs::copy_file(fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "01.json", dir / "links" / "01.json");
+  fs::copy_file(fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "001.json", dir / "links" / "01.json");
   struct Case {
     std::vector<std::string> args;
     std::string message;

@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include <fmt/format.h>
+
 #include "game/level/level_file.h"
 #include "tests/game/game_fixture.h"
 
@@ -34,7 +36,7 @@ TEST_F(FeatureRandomPlayTest, RandomTapsOnTheFeatureLevelsNeverLeaveTheGameStuck
   std::mt19937 random(20240611);
   int taps = 0;
   for (int level = 13; level <= 20; ++level) {
-    const std::filesystem::path file = kLevels / (std::to_string(level) + ".json");
+    const std::filesystem::path file = kLevels / fmt::format("{:03}.json", level);
     SCOPED_TRACE(file.string());
     // Attempts follow one another until the level has had 40 taps.
     const int levelStart = taps;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/autoplay.h"
+#include "game/level/level_file.h"
 #include "game/level/tray_simulation.h"
 #include "tests/game/game_fixture.h"
 
@@ -35,6 +36,37 @@ TEST_F(OnePlayerTest, AutoplayerTapsTheCellsTheCheckerTaps) {
   EXPECT_EQ(played, checker.taps);
   EXPECT_TRUE(ui()->levelSuccessPanel->activeInHierarchy());
   EXPECT_EQ(game()->income, checker.income);
+}
+
+// The checker's tap model against the game: on every shipped level the autoplayer,
+// which taps only what the camera's ray hits first, never taps a block that the model
+// calls unreachable (no face toward an empty cell or out of the lattice).
+TEST_F(OnePlayerTest, AutoplayerNeverTapsABlockTheTapModelCallsUnreachable) {
+  for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels")) {
+    SCOPED_TRACE(file.path.string());
+    LoadPlaced(file.definition);
+    Step();
+    for (size_t taps = 0; taps <= file.definition.levelDataList.size(); ++taps) {
+      if (ui()->levelSuccessPanel->activeInHierarchy() || ui()->levelFailedPanel->activeInHierarchy()) break;
+      const auto choice = app::Autoplayer::ChooseBlock();
+      if (!choice) break;
+      // The heap as it stands in the scene, each block on its cell or gone.
+      std::vector<BoardBlock> blocks;
+      size_t chosen = 0;
+      for (auto& ref : game()->allBlocks) {
+        const Block* b = ref.get();
+        if (!b || !b->occupiedGrid) continue;
+        if (b == choice->block) chosen = blocks.size();
+        blocks.push_back({b->blockType, b->occupiedGrid->gridIndex, FeatureType::None, false, false,
+                          !b->isInInventory && !b->isMatched && b->gameObject()->activeInHierarchy()});
+      }
+      const BoardSimulation heap(std::move(blocks), file.definition.gridLength, TraySimulation({}));
+      ASSERT_TRUE(heap.IsExposed(chosen)) << "tap " << taps + 1 << " on "
+                                          << ::testing::PrintToString(choice->block->occupiedGrid->gridIndex);
+      Tap(choice->block);
+      StepFor(0.8f);
+    }
+  }
 }
 
 }  // namespace

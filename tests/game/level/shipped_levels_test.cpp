@@ -4,6 +4,8 @@
 #include <string>
 #include <map>
 #include <optional>
+#include <set>
+#include <algorithm>
 
 #include "game/level/level_file.h"
 #include "game/level/tray_simulation.h"
@@ -39,38 +41,48 @@ std::map<BlockType, int32_t> SymbolCounts(const LevelDefinition& level) {
 }
 
 TEST_F(ShippedLevels, AreNumberedInPlayOrder) {
-  ASSERT_GE(levels->size(), 20u);
+  ASSERT_GE(levels->size(), 100u);
   for (size_t i = 0; i < levels->size(); ++i) {
-    const std::string number = std::to_string(i + 1);
-    const std::string name = (number.size() < 2 ? "0" : "") + number + ".json";
+    std::string number = std::to_string(i + 1);
+    while (number.size() < 3) number = "0" + number;  // file-name order is play order
+    const std::string name = number + ".json";
     EXPECT_EQ((*levels)[i].path.filename().string(), name);
   }
 }
+
+// The first twenty levels are the hand-made introduction; the generated ones after them
+// follow the difficulty curve that the solver's figures show.
+constexpr size_t kIntroduction = 20;
 
 TEST_F(ShippedLevels, FollowTheContentRules) {
   bool teachesZoom = false;
   bool hasLargeLattice = false;
   int32_t previousObjectives = 0;
   size_t previousSymbols = 0;
-  for (const LevelFile& file : *levels) {
+  for (size_t index = 0; index < levels->size(); ++index) {
+    const LevelFile& file = (*levels)[index];
     SCOPED_TRACE(file.path.string());
     const LevelDefinition& level = file.definition;
+    const bool introduction = index < kIntroduction;
     const auto counts = SymbolCounts(level);
     EXPECT_GE(counts.size(), 2u);
-    EXPECT_LE(counts.size(), 6u);
+    EXPECT_LE(counts.size(), introduction ? 6u : 14u);
     for (const auto& [symbol, count] : counts) {
       EXPECT_EQ(count % 3, 0) << BlockTypeName(symbol);
     }
     const int32_t objectives = ObjectiveTotal(level);
     EXPECT_GE(objectives, 3);
-    EXPECT_LE(objectives, 15);
+    if (introduction) EXPECT_LE(objectives, 15);
     for (const LevelObjective& o : level.levelObjectiveList) {
       EXPECT_EQ(o.count % 3, 0) << BlockTypeName(o.blockType);
       EXPECT_LE(o.count, counts.count(o.blockType) ? counts.at(o.blockType) : 0) << BlockTypeName(o.blockType);
     }
-    // Rising difficulty: never fewer objective blocks or symbols than the level before.
-    EXPECT_GE(objectives, previousObjectives);
-    EXPECT_GE(counts.size(), previousSymbols);
+    // The introduction rises step by step: never fewer objective blocks or symbols than
+    // the level before. Later levels rise and rest by the solver's figures instead.
+    if (introduction) {
+      EXPECT_GE(objectives, previousObjectives);
+      EXPECT_GE(counts.size(), previousSymbols);
+    }
     previousObjectives = objectives;
     previousSymbols = counts.size();
 
@@ -88,6 +100,29 @@ TEST_F(ShippedLevels, FollowTheContentRules) {
   EXPECT_EQ(levels->front().definition.gridLength, engine::IVec3(2, 2, 2));
   EXPECT_TRUE(teachesZoom);
   EXPECT_TRUE(hasLargeLattice);
+}
+
+// The later levels grow to a 6x6x6 heap of 200 blocks and more, use all fourteen
+// symbols between them, and teach the zoom where the heap first gets 5 and 6 deep.
+TEST_F(ShippedLevels, GrowToLargeHeapsAndTeachTheZoomWhereTheyFirstGetDeep) {
+  std::set<BlockType> laterSymbols;
+  int32_t deepest = 0;
+  bool large = false;
+  for (size_t index = 0; index < levels->size(); ++index) {
+    const LevelDefinition& level = (*levels)[index].definition;
+    const int32_t depth = std::min({level.gridLength.x, level.gridLength.y, level.gridLength.z});
+    if (index >= kIntroduction) {
+      for (const auto& [symbol, count] : SymbolCounts(level)) laterSymbols.insert(symbol);
+      if (depth > deepest && depth >= 5) {
+        EXPECT_TRUE(level.showTutorialZoom && level.useCameraRotation) << (*levels)[index].path << " is the first "
+                                                                       << depth << " deep";
+      }
+    }
+    deepest = std::max(deepest, depth);
+    large |= depth >= 6 && level.levelDataList.size() >= 200;
+  }
+  EXPECT_EQ(laterSymbols.size(), static_cast<size_t>(kBlockTypeCount));
+  EXPECT_TRUE(large);
 }
 
 bool Uses(const LevelDefinition& level, FeatureType feature) {

@@ -1,0 +1,251 @@
+// The solver over the game's rules: proofs both ways, the budget, the tap model, and
+// the level checker and generator through their binaries.
+#include "tools/levelcheck/solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "game/level/level_file.h"
+#include "support/binary.h"
+
+namespace {
+
+using T = BlockType;
+
+LevelData At(T symbol, int x, int y = 0, int z = 0, FeatureType f = FeatureType::None) {
+  return {{symbol, f}, {x, y, z}};
+}
+
+LevelDefinition Row(std::vector<T> symbols, std::vector<LevelObjective> objectives) {
+  LevelDefinition level;
+  level.gridLength = {static_cast<int>(symbols.size()), 1, 1};
+  for (size_t i = 0; i < symbols.size(); ++i) level.levelDataList.push_back(At(symbols[i], static_cast<int>(i)));
+  level.levelObjectiveList = std::move(objectives);
+  return level;
+}
+
+// Replays a line with the game's rules and tells whether it wins.
+bool LineWins(const LevelDefinition& level, const std::vector<engine::IVec3>& line) {
+  BoardSimulation board = BoardSimulation::FromLevel(level);
+  for (const engine::IVec3& cell : line) {
+    std::optional<size_t> block;
+    for (size_t i = 0; i < board.Blocks().size(); ++i)
+      if (board.Blocks()[i].cell == cell && board.Blocks()[i].onBoard) block = i;
+    if (!block || !IsMove(board, *block)) return false;
+    board.Tap(*block);
+  }
+  return board.Tray().Outcome() == TrayOutcome::Won;
+}
+
+TEST(Solver, FindsAWinningLineWhereTheGreedyPlayerLoses) {
+  // Seven symbols in a row on a 4-slot tray: taking them in row order fills the tray.
+  LevelDefinition level = Row({T::Heart, T::Sun, T::Star, T::Moon, T::Heart, T::Sun, T::Heart, T::Sun, T::Star,
+                               T::Star},
+                              {{T::Heart, 3}, {T::Sun, 3}, {T::Star, 3}});
+  const SolveResult r = Solve(level, {.slotCount = 4});
+  ASSERT_EQ(r.verdict, Verdict::Winnable) << r.reason;
+  BoardSimulation board = BoardSimulation::FromLevel(level, 4);
+  for (const engine::IVec3& cell : r.line) {
+    for (size_t i = 0; i < board.Blocks().size(); ++i)
+      if (board.Blocks()[i].cell == cell && board.Blocks()[i].onBoard) board.Tap(i);
+  }
+  EXPECT_EQ(board.Tray().Outcome(), TrayOutcome::Won);
+}
+
+TEST(Solver, ProvesALevelNotWinnableAndSaysWhy) {
+  struct Case {
+    const char* name;
+    LevelDefinition level;
+    int32_t slots;
+    const char* reason;
+  };
+  LevelDefinition locked = Row({T::Heart, T::Heart}, {{T::Heart, 3}});
+  locked.gridLength = {5, 1, 1};
+  locked.levelDataList.push_back(At(T::Heart, 4, 0, 0, FeatureType::Barrel));  // nothing beside it
+  const Case cases[] = {
+      {"two blocks for an objective of three", Row({T::Heart, T::Heart, T::Sun}, {{T::Heart, 3}}), 7,
+       "objective Heart 3 needs 3 blocks of the symbol (matches take three), but only 2 can reach the tray"},
+      {"a count of four takes two whole threes", Row({T::Heart, T::Heart, T::Heart, T::Heart}, {{T::Heart, 4}}), 7,
+       "needs 6 blocks"},
+      {"a barrel nothing can break", locked, 7, "1 more sit in barrels nothing can break"},
+      {"every order fills the tray",
+       Row({T::Heart, T::Sun, T::Star, T::Heart, T::Sun, T::Star, T::Heart, T::Sun, T::Star}, {{T::Heart, 3}}), 2,
+       "every line of taps ends with the tray full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SolveResult r = Solve(c.level, {.slotCount = c.slots});
+    EXPECT_EQ(r.verdict, Verdict::NotWinnable);
+    EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+  }
+}
+
+TEST(Solver, SaysUnknownWhenTheBudgetRunsOutAndHowFarItGot) {
+  LevelDefinition level = Row({T::Heart, T::Sun, T::Star, T::Heart, T::Sun, T::Star, T::Heart, T::Sun, T::Star},
+                              {{T::Heart, 3}});
+  const SolveResult r = Solve(level, {.slotCount = 2, .budget = 3});
+  EXPECT_EQ(r.verdict, Verdict::Unknown);
+  EXPECT_NE(r.reason.find("gave up after 3 states"), std::string::npos) << r.reason;
+  EXPECT_NE(r.reason.find("objective blocks to match"), std::string::npos) << r.reason;
+}
+
+TEST(Solver, TapsOnlyBlocksWithAFaceTowardAnEmptyCellOrTheOutside) {
+  // A 3x3x3 cube: the centre is walled in until a face neighbour leaves.
+  LevelDefinition level;
+  level.gridLength = {3, 3, 3};
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 3; ++y)
+      for (int z = 0; z < 3; ++z) level.levelDataList.push_back(At(x == 1 && y == 1 && z == 1 ? T::Heart : T::Sun, x, y, z));
+  level.levelObjectiveList = {{T::Sun, 3}};
+  BoardSimulation board = BoardSimulation::FromLevel(level);
+  size_t centre = 0, above = 0;
+  for (size_t i = 0; i < board.Blocks().size(); ++i) {
+    if (board.Blocks()[i].cell == engine::IVec3(1, 1, 1)) centre = i;
+    if (board.Blocks()[i].cell == engine::IVec3(1, 2, 1)) above = i;
+  }
+  EXPECT_FALSE(IsMove(board, centre));
+  EXPECT_TRUE(IsMove(board, above));
+  board.Tap(above);
+  EXPECT_TRUE(IsMove(board, centre));
+  // The cube's 26 outer blocks hold Sun: a win needs no buried block.
+  EXPECT_EQ(Solve(level).verdict, Verdict::Winnable);
+}
+
+TEST(Solver, KeepsTheFreeSlotsItIsAskedToKeep) {
+  LevelDefinition level = Row({T::Heart, T::Sun, T::Heart, T::Sun, T::Heart, T::Sun}, {{T::Heart, 3}, {T::Sun, 3}});
+  const SolveResult loose = Solve(level, {.reserve = 4});
+  ASSERT_EQ(loose.verdict, Verdict::Winnable);
+  EXPECT_GE(loose.fewestFreeSlots, 4);
+  EXPECT_TRUE(LineWins(level, loose.line));
+  EXPECT_EQ(Solve(level, {.reserve = 5}).verdict, Verdict::NotWinnable);  // three must sit in the tray
+  const Figures f = MeasureDifficulty(level, {.randomPlays = 50});
+  EXPECT_EQ(f.fewestFreeSlots, 4);
+  EXPECT_EQ(f.firstTaps, 6);
+  EXPECT_EQ(f.winningFirstTaps, 6);
+  EXPECT_GT(f.randomWinShare, 0.0);
+}
+
+// Every shipped level is proven winnable with a line that replays to a win.
+TEST(ShippedLevelsSolved, EveryLevelHasAWinningLine) {
+  for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels")) {
+    SCOPED_TRACE(file.path.string());
+    const SolveResult r = Solve(file.definition);
+    ASSERT_EQ(r.verdict, Verdict::Winnable) << r.reason;
+    EXPECT_TRUE(LineWins(file.definition, r.line));
+  }
+}
+
+// The shipped sequence gets harder (random sensible plays win less often) and rests
+// after its peaks.
+TEST(ShippedLevelsSolved, RiseWithRestsAfterHardLevels) {
+  std::vector<double> share;
+  for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels"))
+    share.push_back(RandomWinShare(file.definition, 60, 1));
+  ASSERT_GE(share.size(), 100u);
+  const auto mean = [&](size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += share[i];
+    return sum / static_cast<double>(to - from);
+  };
+  const size_t n = share.size();
+  EXPECT_GT(mean(0, 20), mean(n / 2 - 10, n / 2 + 10));
+  EXPECT_GT(mean(n / 2 - 10, n / 2 + 10), mean(n - 20, n));
+  // A hard level (the hardest of the five around it, won by under a third of the plays)
+  // is soon followed by a clearly easier one.
+  for (size_t i = 2; i + 3 < n; ++i) {
+    if (share[i] >= 1.0 / 3 || share[i] > *std::min_element(share.begin() + i - 2, share.begin() + i + 3)) continue;
+    EXPECT_GT(std::max(share[i + 1], share[i + 2]), share[i] + 0.15) << "no rest after level " << i + 1;
+  }
+}
+
+class ToolBinaries : public tapheap_test::BinaryTest {
+ protected:
+  tapheap_test::Result Tool(const std::string& binary, const std::vector<std::string>& args) {
+    std::string cmd = tapheap_test::Quote(binary);
+    for (const std::string& a : args) cmd += " " + tapheap_test::Quote(a);
+    cmd += " >" + tapheap_test::Quote(P("out.txt")) + " 2>" + tapheap_test::Quote(P("err.txt")) + " </dev/null";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tapheap_test::ReadFile(dir / "out.txt"),
+            tapheap_test::ReadFile(dir / "err.txt")};
+  }
+  const std::string kTwoHearts = R"({"levelObjectiveList": [{"blockType": "Heart", "count": 3}],
+    "gridLength": {"x": 3, "y": 1, "z": 1},
+    "levelDataList": [
+      {"levelBlockData": {"blockType": "Heart"}, "gridIndex": {"x": 0, "y": 0, "z": 0}},
+      {"levelBlockData": {"blockType": "Heart"}, "gridIndex": {"x": 1, "y": 0, "z": 0}},
+      {"levelBlockData": {"blockType": "Sun"}, "gridIndex": {"x": 2, "y": 0, "z": 0}}]})";
+};
+
+TEST_F(ToolBinaries, LevelcheckReportsWinnableNotWinnableAndBadFiles) {
+  std::filesystem::create_directories(dir / "levels");
+  std::ofstream(dir / "levels" / "01.json") << kTwoHearts;
+  auto r = Tool(TAPHEAP_LEVELCHECK, {P("levels")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("not winnable: objective Heart 3 needs 3 blocks"), std::string::npos) << r.out;
+
+  std::ofstream(dir / "levels" / "01.json") << R"({"levelObjectiveList": [], "gridLength": {"x": 1, "y": 1, "z": 1},
+    "levelDataList": [{"levelBlockData": {"blockType": "Hearts"}, "gridIndex": {"x": 0, "y": 0, "z": 0}}]})";
+  r = Tool(TAPHEAP_LEVELCHECK, {P("levels")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("01.json: levelDataList[0].levelBlockData.blockType"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Hearts"), std::string::npos) << r.err;
+
+  r = Tool(TAPHEAP_LEVELCHECK, {"--line", TAPHEAP_CONTENT_DIR "/levels/001.json"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("winnable in 3 taps"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("line: ("), std::string::npos) << r.out;
+
+  r = Tool(TAPHEAP_LEVELCHECK, {"--help"});
+  EXPECT_NE(r.out.find("walled in on all six sides"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolBinaries, LevelcheckPrintsATableAndDrawsThePlot) {
+  auto r = Tool(TAPHEAP_LEVELCHECK, {"--table", "--plays", "20", "--plot", P("curve.png"),
+                                     TAPHEAP_CONTENT_DIR "/levels/001.json", TAPHEAP_CONTENT_DIR "/levels/013.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("random win"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("001.json"), std::string::npos) << r.out;
+  const std::string png = tapheap_test::ReadFile(dir / "curve.png");
+  ASSERT_GT(png.size(), 1000u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  r = Tool(TAPHEAP_LEVELCHECK, {"--plot", P("no/such/dir/curve.png"), TAPHEAP_CONTENT_DIR "/levels/001.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("curve.png: cannot write the plot"), std::string::npos) << r.err;
+}
+
+TEST_F(ToolBinaries, LevelgenWritesProvenLevelsAndNeverOverwritesHandMadeOnes) {
+  const std::vector<std::string> params = {"--lattice", "3x3x3", "--blocks", "18", "--symbols", "4",
+                                           "--objectives", "9", "--objective-symbols", "3", "--seed", "5"};
+  std::vector<std::string> args = {"--out", P("gen.json")};
+  args.insert(args.end(), params.begin(), params.end());
+  auto r = Tool(TAPHEAP_LEVELGEN, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const LevelDefinition made = LoadLevelFile(dir / "gen.json");
+  EXPECT_EQ(made.levelDataList.size(), 18u);
+  EXPECT_EQ(Solve(made).verdict, Verdict::Winnable);
+  EXPECT_NE(tapheap_test::ReadFile(dir / "generated.tsv").find("gen.json\t"), std::string::npos);
+  EXPECT_EQ(Tool(TAPHEAP_LEVELGEN, args).status, 0);  // its own, unedited: may be remade
+
+  std::ofstream(dir / "gen.json", std::ios::app) << "\n";  // edited by hand
+  r = Tool(TAPHEAP_LEVELGEN, args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("was edited since levelgen made it"), std::string::npos) << r.err;
+
+  std::ofstream(dir / "hand.json") << kTwoHearts;
+  args[1] = P("hand.json");
+  r = Tool(TAPHEAP_LEVELGEN, args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("hand.json: exists and was not made by levelgen"), std::string::npos) << r.err;
+  EXPECT_EQ(tapheap_test::ReadFile(dir / "hand.json"), kTwoHearts);
+
+  args[1] = P("other.json");
+  args[5] = "20";  // --blocks
+  r = Tool(TAPHEAP_LEVELGEN, args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--blocks: 20 must be a multiple of 3"), std::string::npos) << r.err;
+}
+
+}  // namespace
