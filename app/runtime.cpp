@@ -244,14 +244,14 @@ void Runtime::Loop(Script script) {
   // --stats) goes on an offscreen surface.
   if (!o.headless) {
     try {
-      window_ = std::make_unique<WindowSession>(o);
+      window_ = OpenWindowSession(o);
     } catch (const engine::WindowError& e) {
       std::cout << "tapheap: no window (" << e.what() << "); running headless. For a window, run where a display "
                    "is (under X11 or Wayland, or in xvfb-run)\n" << std::flush;
       options_.headless = true;
     }
   }
-  if (!window_ && (!o.screenshot.empty() || o.stats)) window_ = std::make_unique<WindowSession>(o);
+  if (!window_ && (!o.screenshot.empty() || o.stats)) window_ = OpenWindowSession(o);
   const bool untilClosed = !o.headless && !o.frames && script.empty() && !defaultFrames_;
   int frames = untilClosed                 ? INT_MAX
                : o.frames            ? *o.frames

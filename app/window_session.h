@@ -7,16 +7,15 @@
 //    (and headless) it steps the fixed 1/60 s, so that a recording replays frame for frame.
 //  - A recorded event is written with the time of the frame it arrived in, which the
 //    script player delivers on that same frame.
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+//  - The session lives in the desktop back ends (sdl_window_session.cpp). A build without
+//    them (TAPHEAP_DESKTOP_BACKENDS off, e.g. arm64) has none: opening one throws
+//    engine::WindowError, so a window run falls back to headless and a drawing option
+//    (--screenshot, --stats) fails with that reason. This file is the only place that asks.
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 
 #include "engine/platform/window.h"
-#include "engine/render/gl/gl_renderer.h"
 
 namespace app {
 
@@ -29,32 +28,25 @@ std::string RecordedLine(int frame, const engine::HostInput& event);
 
 class WindowSession {
  public:
-  // Throws engine::WindowError or engine::RenderError.
-  explicit WindowSession(const Options& options);
-  ~WindowSession();
-
+  virtual ~WindowSession() = default;
   // Queues the frame's input; false once the window was closed.
-  bool Pump(int frame);
+  virtual bool Pump(int frame) = 0;
   // The length of the frame about to run.
-  double FrameDelta();
+  virtual double FrameDelta() = 0;
   // Draws the finished frame, takes the screenshot when due, prints --stats, presents.
-  void AfterFrame();
+  virtual void AfterFrame() = 0;
   // {drawCalls, triangles} of the last frame drawn.
-  nlohmann::json RenderDump() const;
-
- private:
-  const Options& options_;
-  std::unique_ptr<engine::Window> window_;
-  std::unique_ptr<engine::GlRenderer> renderer_;
-  std::ofstream record_;
-  int frame_ = 0;
-  bool shot_ = false;
-  bool drawn_ = false;
-  std::chrono::steady_clock::time_point last_, frameStart_;
-  // --stats: frame times within the current second.
-  std::chrono::steady_clock::time_point statsStart_;
-  double statsSum_ = 0, statsWorst_ = 0;
-  int statsFrames_ = 0;
+  virtual nlohmann::json RenderDump() const = 0;
 };
+
+// Whether this build has the desktop back ends that a window session needs.
+bool WindowSessionsAvailable();
+
+// Throws engine::WindowError (no display, or no desktop back ends in this build) or
+// engine::RenderError.
+std::unique_ptr<WindowSession> OpenWindowSession(const Options& options);
+
+// The desktop session behind OpenWindowSession; defined only where the back ends are built.
+std::unique_ptr<WindowSession> OpenSdlWindowSession(const Options& options);
 
 }  // namespace app

@@ -14,8 +14,8 @@ jobs="${TAPHEAP_JOBS:-$(nproc)}"
 
 bash "$root/scripts/install-deps.sh"
 
-# The window, GL and SDL audio back ends are left out of the cross build: SDL2_mixer's arm64
-# development package cannot be installed beside the x86-64 one.
+# The desktop back ends (SDL window, GL ES, imgui, SDL audio) are left out of the cross build:
+# SDL2_mixer's arm64 development package cannot be installed beside the x86-64 one.
 cross_packages=(g++-aarch64-linux-gnu libsqlite3-dev:arm64 libfmt-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 sudo=""

@@ -1,6 +1,7 @@
 #pragma once
 // The SDL2 host: a window (or a hidden offscreen surface) with an OpenGL ES 3.0 context,
-// and the event pump that turns SDL events into engine input.
+// and the event pump that turns SDL events into engine input. Implemented in sdl_window.cpp,
+// a desktop back end: builds without them keep only the types (WindowError, HostInput).
 //
 // Rules:
 //  - Positions handed to Input are drawable pixels, origin bottom left (high-DPI aware).

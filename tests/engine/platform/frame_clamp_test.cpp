@@ -4,9 +4,6 @@
 #include <limits>
 
 #include "engine/platform/frame_loop.h"
-#include "engine/platform/window.h"
-
-#include <SDL2/SDL_scancode.h>
 
 namespace {
 
@@ -22,15 +19,6 @@ TEST(FrameClampTest, ALongOrBrokenFrameStepsABoundedTime) {
       {std::nan(""), FrameLoop::kFixedStep},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(FrameLoop::ClampDelta(c.measured), c.stepped) << c.measured;
-}
-
-TEST(FrameClampTest, TheDeveloperKeysMapFromTheirScancodes) {
-  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_N), engine::Key::N);
-  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_B), engine::Key::B);
-  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_LCTRL), engine::Key::LeftControl);
-  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_0), engine::Key::Digit0);
-  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_9), engine::Key::Digit9);
-  EXPECT_EQ(engine::Window::KeyFromScancode(SDL_SCANCODE_CAPSLOCK), engine::Key::None);
 }
 
 }  // namespace

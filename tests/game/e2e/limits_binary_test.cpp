@@ -74,6 +74,8 @@ TEST_F(LimitsTest, AHugeLatticeIsRefusedAtOnceNamingGridLength) {
 TEST_F(LimitsTest, ALevelTooLargeForMemoryIsAnErrorNotAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#elif TAPHEAP_EMULATED
+  GTEST_SKIP() << "the emulator's own code buffer is larger than the limit";
 #else
   // Within the level limits, but a quarter of a million cells do not fit in the limit.
   Write("big.json", Lattice(1000, 250, 1).dump());

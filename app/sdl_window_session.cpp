@@ -1,0 +1,142 @@
+#include "app/window_session.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+#include "app/runtime.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/sdl_audio_backend.h"
+#include "engine/platform/frame_loop.h"
+#include "engine/platform/screen.h"
+#include "engine/render/gl/gl_renderer.h"
+#include "engine/render/gl/image_file.h"
+#include "engine/storage/paths.h"
+#include "engine/storage/store.h"
+#include "engine/time/time.h"
+
+namespace app {
+
+namespace {
+
+class SdlWindowSession final : public WindowSession {
+ public:
+  // Throws engine::WindowError or engine::RenderError.
+  explicit SdlWindowSession(const Options& options);
+  ~SdlWindowSession() override;
+
+  bool Pump(int frame) override;
+  double FrameDelta() override;
+  void AfterFrame() override;
+  nlohmann::json RenderDump() const override;
+
+ private:
+  const Options& options_;
+  std::unique_ptr<engine::Window> window_;
+  std::unique_ptr<engine::GlRenderer> renderer_;
+  std::ofstream record_;
+  int frame_ = 0;
+  bool shot_ = false;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_, frameStart_;
+  // --stats: frame times within the current second.
+  std::chrono::steady_clock::time_point statsStart_;
+  double statsSum_ = 0, statsWorst_ = 0;
+  int statsFrames_ = 0;
+};
+
+SdlWindowSession::SdlWindowSession(const Options& o) : options_(o) {
+  engine::WindowConfig config;
+  config.width = o.screenWidth;
+  config.height = o.screenHeight;
+  config.offscreen = o.headless;
+  window_ = std::make_unique<engine::Window>(config);
+  engine::RendererConfig rc;
+  rc.symbolsDir = engine::Paths::AssetsDir();
+  renderer_ = std::make_unique<engine::GlRenderer>(rc);
+  if (!o.headless) engine::Audio::SetBackend(std::make_unique<engine::SdlAudioBackend>());
+  if (!o.record.empty()) {
+    record_.open(o.record);
+    if (!record_) throw std::runtime_error("--record: cannot write " + o.record.string());
+    std::string progress;
+    for (auto& [key, value] : engine::Store::All()) progress += fmt::format(" {}={}", key, value);
+    record_ << fmt::format(
+                   "# replay: tapheap --headless --script {} --seed {} --screen {}x{} --data-dir DIR   "
+                   "(DIR holding the progress this session started from:{})\n",
+                   o.record.string(), o.seed, window_->drawableWidth(), window_->drawableHeight(),
+                   progress.empty() ? " none" : progress)
+            << std::flush;
+    window_->SetInputObserver([this](const engine::HostInput& e) {
+      record_ << RecordedLine(frame_, e) << '\n';
+    });
+  }
+  last_ = statsStart_ = std::chrono::steady_clock::now();
+}
+
+SdlWindowSession::~SdlWindowSession() {
+  if (record_.is_open()) record_ << std::flush;
+  // The sound device closes before SDL goes.
+  if (!options_.headless) engine::Audio::Shutdown();
+  renderer_.reset();
+  window_.reset();
+}
+
+bool SdlWindowSession::Pump(int frame) {
+  frame_ = frame;
+  frameStart_ = std::chrono::steady_clock::now();
+  if (options_.headless) return true;
+  return window_->PumpEvents();
+}
+
+double SdlWindowSession::FrameDelta() {
+  auto now = std::chrono::steady_clock::now();
+  double measured = std::chrono::duration<double>(now - last_).count();
+  last_ = now;
+  if (options_.headless || record_.is_open()) return engine::FrameLoop::kFixedStep;
+  return engine::FrameLoop::ClampDelta(measured);
+}
+
+void SdlWindowSession::AfterFrame() {
+  renderer_->Render(window_->drawableWidth(), window_->drawableHeight());
+  drawn_ = true;
+  if (!options_.screenshot.empty() && !shot_ && engine::Time::timeExact() + 1e-9 >= options_.screenshotAt) {
+    engine::Image8 image;
+    image.rgba = window_->ReadPixels(image.width, image.height);
+    engine::WritePng(options_.screenshot, image);
+    shot_ = true;
+  }
+  if (!options_.headless) window_->Present();
+  if (options_.stats) {
+    auto end = std::chrono::steady_clock::now();
+    // The whole frame: input, game step, drawing and (in a window) the wait for vsync.
+    double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
+    statsSum_ += ms;
+    statsWorst_ = std::max(statsWorst_, ms);
+    ++statsFrames_;
+    if (std::chrono::duration<double>(end - statsStart_).count() >= 1.0) {
+      const auto& s = renderer_->lastFrame();
+      std::cout << fmt::format("stats: {} draw calls, {} triangles, frame {:.2f} ms mean, {:.2f} ms worst ({} frames)",
+                               s.drawCalls, s.triangles, statsSum_ / statsFrames_, statsWorst_, statsFrames_)
+                << std::endl;
+      statsStart_ = end;
+      statsSum_ = statsWorst_ = 0;
+      statsFrames_ = 0;
+    }
+  }
+}
+
+nlohmann::json SdlWindowSession::RenderDump() const {
+  if (!drawn_) return nullptr;
+  const auto& s = renderer_->lastFrame();
+  return {{"drawCalls", s.drawCalls}, {"triangles", s.triangles}};
+}
+
+}  // namespace
+
+std::unique_ptr<WindowSession> OpenSdlWindowSession(const Options& options) {
+  return std::make_unique<SdlWindowSession>(options);
+}
+
+}  // namespace app

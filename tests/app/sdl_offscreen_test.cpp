@@ -1,0 +1,71 @@
+// The front end drawing through SDL's offscreen driver: screenshots and --stats.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/gl/image_file.h"
+#include "support/binary.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tapheap_test::BinaryTest;
+using tapheap_test::ReadFile;
+
+namespace {
+
+// Drawing needs EGL through SDL's offscreen driver; without it these skip.
+class OffscreenTest : public BinaryTest {
+ protected:
+  void SetUp() override {
+    BinaryTest::SetUp();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The GL driver keeps small allocations to the end and is unloaded before the leak
+    // check runs, so its leaks show without a module to suppress them by: in sanitizer
+    // builds the drawn runs check for everything but leaks.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", ((asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
+  }
+  tapheap_test::Result RunDrawn(std::vector<std::string> args) {
+    auto r = Run(args);
+    if (r.status != 0 && (r.err.find("OpenGL ES") != std::string::npos || r.err.find("SDL video") != std::string::npos ||
+                          r.err.find("cannot open a window") != std::string::npos))
+      skip = r.err;
+    return r;
+  }
+  std::string skip;
+};
+
+TEST_F(OffscreenTest, AHeadlessScreenshotIsAPngOfTheScreenSize) {
+  auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--frames", "30", "--screen", "360x640", "--screenshot",
+                     P("shot.png"), "--at", "0.25"});
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_EQ(r.status, 0) << r.err;
+  engine::Image8 png = engine::ReadPng(dir / "shot.png");
+  EXPECT_EQ(png.width, 360);
+  EXPECT_EQ(png.height, 640);
+  // Not a blank frame: the top and the bottom of the background differ (the gradient).
+  auto at = [&](int x, int y) { return png.rgba[(static_cast<size_t>(y) * png.width + x) * 4 + 2]; };
+  EXPECT_NE(at(5, 5), at(5, 635));
+}
+
+TEST_F(OffscreenTest, TheLargestShippedLevelDrawsItsBlocksInFewDrawCalls) {
+  auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--frames", "5", "--level",
+                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json", "--stats", "--dump", P("dump.json")});
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_EQ(r.status, 0) << r.err;
+  json render = json::parse(ReadFile(dir / "dump.json"))["render"];
+  ASSERT_TRUE(render.is_object()) << render;
+  // Blocks, shadow and particles; the background and the UI; the whole frame well under 40.
+  EXPECT_LE(render["drawCalls"].get<int>(), 12);
+  EXPECT_GT(render["triangles"].get<int>(), 201 * 100) << "every block is drawn";
+}
+
+TEST_F(OffscreenTest, AScreenshotIntoAMissingFolderIsRefusedBeforeTheRun) {
+  auto r = Run({"--headless", "--data-dir", P("data"), "--screenshot", P("nowhere/shot.png")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
+}
+
+}  // namespace
