@@ -46,6 +46,15 @@ std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
   return std::nullopt;
 }
 
+// Every tray block has landed in its slot. A block still in flight can stand between the
+// camera and the heap, so what the player sees, and chooses, would depend on timing.
+bool TrayAtRest(const InventoryManager& inv) {
+  for (const auto& slot : inv.slots)
+    if (slot && slot->IsOccupied() && glm::length(slot->occupiedBlock->transform()->localPosition()) > 1e-3f)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 Autoplayer::Autoplayer(std::function<void(const LevelResult&)> onLevelEnd) : onLevelEnd_(std::move(onLevelEnd)) {}
@@ -145,7 +154,7 @@ void Autoplayer::Frame() {
     return;
   }
 
-  if (now < nextTapAt_ || inv->isControlInProgress || gm->isGumInProgress) return;
+  if (now < nextTapAt_ || inv->isControlInProgress || gm->isGumInProgress || !TrayAtRest(*inv)) return;
   auto choice = ChooseBlock();
   if (!choice) return;
   engine::Input::QueuePointer(engine::PointerEventKind::Down, 0, choice->point);
