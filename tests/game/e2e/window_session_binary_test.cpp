@@ -1,0 +1,304 @@
+// The game in its real window under a virtual X display: a level played to its end with
+// the mouse alone (xdotool), heard through SDL's disk audio driver, recorded with
+// --record and replayed headless; and screenshots of the window's screens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/render/gl/image_file.h"
+#include "engine/ui/ui_controls.h"
+#include "game/game_fixture.h"
+#include "game/level/level_file.h"
+#include "support/binary.h"
+#include "support/x_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tapheap_test::Child;
+using tapheap_test::ReadFile;
+using tapheap_test::XDisplay;
+
+const fs::path kBuildDir = fs::path(TAPHEAP_BINARY).parent_path();
+const fs::path kFirstLevel = fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "01.json";
+// Screenshots for a person to look at; kept after the tests.
+const fs::path kShots = kBuildDir / "screens";
+
+// ---- sound --------------------------------------------------------------------------
+
+// Mono samples at a common rate, so that a cue can be looked for in what the device played.
+constexpr double kRate = 5512.5;
+
+std::vector<float> Resample(const std::vector<float>& mono, double from) {
+  std::vector<float> out;
+  const double step = from / kRate;
+  for (double t = 0; t + 1 < mono.size(); t += step) {
+    // The mean over the step: a cheap low-pass before the points are dropped.
+    size_t a = static_cast<size_t>(t), b = std::min(mono.size(), static_cast<size_t>(t + step) + 1);
+    float sum = 0;
+    for (size_t i = a; i < b; ++i) sum += mono[i];
+    out.push_back(sum / static_cast<float>(b - a));
+  }
+  return out;
+}
+
+std::vector<float> StereoS16ToMono(const std::string& bytes, int channels) {
+  std::vector<float> mono;
+  const size_t frame = 2 * static_cast<size_t>(channels);
+  for (size_t i = 0; i + frame <= bytes.size(); i += frame) {
+    float sum = 0;
+    for (int c = 0; c < channels; ++c) {
+      int16_t s;
+      std::memcpy(&s, bytes.data() + i + 2 * c, 2);
+      sum += s / 32768.0f;
+    }
+    mono.push_back(sum / channels);
+  }
+  return mono;
+}
+
+// A 16-bit PCM WAV file as mono samples at kRate.
+std::vector<float> ReadCue(const fs::path& wav) {
+  std::string bytes = ReadFile(wav);
+  auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, bytes.data() + at, 4); return v; };
+  auto u16 = [&](size_t at) { uint16_t v; std::memcpy(&v, bytes.data() + at, 2); return v; };
+  int channels = 0, rate = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    std::string id = bytes.substr(at, 4);
+    uint32_t size = u32(at + 4);
+    if (id == "fmt ") {
+      EXPECT_EQ(u16(at + 8), 1) << wav << ": PCM";
+      EXPECT_EQ(u16(at + 22), 16) << wav << ": 16 bits";
+      channels = u16(at + 10);
+      rate = static_cast<int>(u32(at + 12));
+    } else if (id == "data" && channels > 0) {
+      return Resample(StereoS16ToMono(bytes.substr(at + 8, size), channels), rate);
+    }
+    at += 8 + size + (size & 1);
+  }
+  ADD_FAILURE() << wav << ": no fmt and data chunks";
+  return {};
+}
+
+// The best normalised correlation of the part of `cue` from `from` to `to` seconds
+// anywhere in `played`, and the sample where the whole cue would begin.
+std::pair<double, size_t> FindCue(const std::vector<float>& played, std::vector<float> cue, double from, double to) {
+  const size_t skip = std::min(cue.size(), static_cast<size_t>(from * kRate));
+  cue.erase(cue.begin(), cue.begin() + skip);
+  cue.resize(std::min(cue.size(), static_cast<size_t>((to - from) * kRate)));
+  double cueEnergy = 0;
+  for (float v : cue) cueEnergy += double(v) * v;
+  std::pair<double, size_t> best{0, 0};
+  if (cue.empty() || played.size() < cue.size() || cueEnergy <= 0) return best;
+  std::vector<double> energy(played.size() + 1, 0);
+  for (size_t i = 0; i < played.size(); ++i) energy[i + 1] = energy[i] + double(played[i]) * played[i];
+  for (size_t o = 0; o + cue.size() <= played.size(); ++o) {
+    double e = energy[o + cue.size()] - energy[o];
+    if (e <= cueEnergy * 1e-4) continue;
+    double dot = 0;
+    for (size_t i = 0; i < cue.size(); ++i) dot += double(played[o + i]) * cue[i];
+    double c = dot / std::sqrt(e * cueEnergy);
+    if (c > best.first) best = {c, o >= skip ? o - skip : 0};
+  }
+  return best;
+}
+
+// ---- the mouse session --------------------------------------------------------------
+
+// What the scripted player needs to know: where the blocks of the first level stand on
+// the 540x960 screen, in the order that wins it, and where Continue appears.
+struct Plan {
+  std::vector<engine::Vec2> taps;
+  engine::Vec2 continueAt{0};
+};
+
+struct Session {
+  std::string skipped;  // why there is no session
+  fs::path dir;
+  int status = -1;
+  std::string err;
+  json dump;
+  fs::path record, sound;
+  double firstTapAt = 0, winAt = 0;  // seconds after the window appeared, roughly
+  ~Session() {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+};
+
+class WindowSessionTest : public gametest::GameTest {
+ protected:
+  // Plays the first level in-process, as the window will, to learn the plan.
+  Plan MakePlan() {
+    LoadPlaced(LoadLevelFile(kFirstLevel));
+    Step(2);
+    Plan plan;
+    // The front star, then the heart above it; the two hearts behind them are then in view.
+    for (engine::IVec3 cell : {engine::IVec3(0, 0, 0), engine::IVec3(0, 1, 0), engine::IVec3(0, 0, 1), engine::IVec3(0, 1, 1)}) {
+      Block* b = BlockAt(cell);
+      EXPECT_TRUE(b) << "no block on " << cell.x << cell.y << cell.z;
+      if (!b) return plan;
+      plan.taps.push_back(ScreenPointOf(b));
+      Tap(b);
+      StepFor(1);
+    }
+    StepFor(2);
+    auto at = engine::UiControlScreenCenter("ContinueButton");
+    EXPECT_TRUE(at) << "the plan does not win the level";
+    if (at) plan.continueAt = *at;
+    return plan;
+  }
+
+  static Session& Shared() {
+    static Session s;
+    return s;
+  }
+
+  const Session& Run() {
+    Session& s = Shared();
+    if (!s.dir.empty() || !s.skipped.empty()) return s;
+    s.skipped = XDisplay::Missing();
+    if (!s.skipped.empty()) return s;
+    Plan plan = MakePlan();
+    if (plan.taps.size() != 4) {
+      s.skipped = "no plan";
+      return s;
+    }
+    s.dir = tapheap_test::MakeTempDir("window");
+    fs::create_directories(kShots);
+    // Music off, so that the device is silent until the first tap.
+    const fs::path data = s.dir / "data";
+    engine::Paths::SetDataDir(data);
+    engine::Store::SetInt("Musics", 0);
+    engine::Store::Close();
+    fs::copy(data, s.dir / "replay-data", fs::copy_options::recursive);
+
+    XDisplay x(s.dir);
+    if (!x.ok()) {
+      s.skipped = "Xvfb did not start: " + ReadFile(s.dir / "xvfb.err");
+      return s;
+    }
+    s.record = s.dir / "rec.txt";
+    s.sound = s.dir / "sound.raw";
+    auto start = std::chrono::steady_clock::now();
+    Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", kFirstLevel.string(), "--record",
+                s.record.string(), "--dump", (s.dir / "dump.json").string(), "--screenshot",
+                (kShots / "window-level1.png").string(), "--at", "1.5"},
+               {{"DISPLAY", x.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", s.sound.string()},
+                {"SDL_VIDEODRIVER", "x11"}},
+               s.dir / "out.txt", s.dir / "err.txt");
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    // The window by its title; xdotool waits for it (bounded by its own timeout).
+    std::string window;
+    for (int i = 0; i < 100 && window.empty() && game.running(); ++i) {
+      std::string cmd = "DISPLAY=" + x.name() + " " + tapheap_test::Which("xdotool") + " search --name 'Tap Heap' 2>/dev/null";
+      if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[64] = {};
+        if (fgets(buf, sizeof buf, p)) window = std::string(buf).substr(0, std::string(buf).find('\n'));
+        pclose(p);
+      }
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (window.empty()) {
+      s.status = game.Wait(1).value_or(-1);
+      s.err = ReadFile(s.dir / "err.txt");
+      s.skipped = "the window did not appear: " + s.err;
+      return s;
+    }
+    const double opened = since();
+    auto at = [&](engine::Vec2 p) {  // screen pixels (origin bottom left) to the window's X coordinates
+      return fmt::format("mousemove --window {} {} {}", window, std::lround(p.x), std::lround(960 - p.y));
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // A drag over empty sky, to the right and back: the heap turns, no block leaves.
+    std::string drag = at({150, 850}) + " mousedown 1";
+    for (int i = 1; i <= 6; ++i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
+    for (int i = 5; i >= 0; --i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
+    drag += " mouseup 1";
+    x.Xdotool(drag);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (size_t i = 0; i < plan.taps.size(); ++i) {
+      if (i == 0) s.firstTapAt = since() - opened;
+      x.Xdotool(at(plan.taps[i]) + " click 1");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    s.winAt = since() - opened - 1.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    x.Xdotool(at(plan.continueAt) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // SDL turns SIGTERM into a quit, as closing the window does.
+    game.Signal(SIGTERM);
+    s.status = game.Wait(20).value_or(-1);
+    s.err = ReadFile(s.dir / "err.txt");
+    if (fs::exists(s.dir / "dump.json")) s.dump = json::parse(ReadFile(s.dir / "dump.json"));
+    return s;
+  }
+};
+
+TEST_F(WindowSessionTest, TheFirstLevelIsPlayedToItsEndWithTheMouseAloneAndContinueGoesOn) {
+  const Session& s = Run();
+  if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
+  ASSERT_EQ(s.status, 0) << s.err;
+  ASSERT_TRUE(s.dump.is_object()) << s.err;
+  // Won (the index moved on), paid (three hearts, three coins) and reloaded for the next level.
+  EXPECT_EQ(s.dump["store"]["LevelKey"], 1) << s.dump["store"];
+  EXPECT_EQ(s.dump["store"]["MoneyCountKey"], 3) << s.dump["store"];
+  EXPECT_EQ(s.dump["ui"]["successPanel"], false);
+  EXPECT_EQ(s.dump["tray"], json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
+  // The drag was a drag: it is in the recording and sent no block (only the four taps did).
+  std::string rec = ReadFile(s.record);
+  EXPECT_NE(rec.find(" drag 0 "), std::string::npos);
+  engine::Image8 shot = engine::ReadPng(kShots / "window-level1.png");
+  EXPECT_EQ(shot.width, 540);
+  EXPECT_EQ(shot.height, 960);
+}
+
+TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
+  const Session& s = Run();
+  if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
+  ASSERT_TRUE(fs::exists(s.sound)) << s.err;
+  // SDL2_mixer's default device: 44.1 kHz, 16-bit, stereo.
+  std::vector<float> played = Resample(StereoS16ToMono(ReadFile(s.sound), 2), 44100);
+  ASSERT_GT(played.size(), static_cast<size_t>(kRate * 5)) << "the device played for the whole session";
+  const fs::path sounds = kBuildDir / "assets" / "sounds";
+  // The device opens with the first sound: the first tap's click starts the file.
+  std::vector<float> opening(played.begin(), played.begin() + static_cast<size_t>(kRate * 0.3));
+  auto [tap, tapAt] = FindCue(opening, ReadCue(sounds / "Tap.wav"), 0, 0.08);
+  EXPECT_GT(tap, 0.9) << "the tap's click";
+  // The win plays three match chimes (0.4 s) and the finish cue (1 s) with the completed
+  // cue (1.5 s); its last half second sounds alone. The failed cue is looked for the same way.
+  auto [won, wonAt] = FindCue(played, ReadCue(sounds / "LevelCompleted.wav"), 1.0, 1.5);
+  auto [lost, lostAt] = FindCue(played, ReadCue(sounds / "LevelFail.wav"), 0.6, 1.2);
+  EXPECT_GT(won, 0.9) << "the completed cue";
+  EXPECT_LT(lost, 0.5) << "no failed cue in a won level";
+  EXPECT_NEAR((static_cast<double>(wonAt) - tapAt) / kRate, s.winAt - s.firstTapAt, 1.0) << "the win after the last tap";
+}
+
+TEST_F(WindowSessionTest, TheRecordedSessionReplayedHeadlessEndsInTheSameDump) {
+  const Session& s = Run();
+  if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
+  ASSERT_TRUE(s.dump.is_object()) << s.err;
+  std::string rec = ReadFile(s.record);
+  ASSERT_EQ(rec.rfind("# replay: tapheap --headless --script ", 0), 0u) << rec.substr(0, 200);
+  std::string cmd = fmt::format("{} --headless --script {} --seed 0 --screen 540x960 --data-dir {} --level {} --frames {} --dump {} >{} 2>&1",
+                                TAPHEAP_BINARY, tapheap_test::Quote(s.record.string()),
+                                tapheap_test::Quote((s.dir / "replay-data").string()), tapheap_test::Quote(kFirstLevel.string()),
+                                s.dump["frame"].get<int>(), tapheap_test::Quote((s.dir / "replay.json").string()),
+                                tapheap_test::Quote((s.dir / "replay.txt").string()));
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(s.dir / "replay.txt");
+  json replay = json::parse(ReadFile(s.dir / "replay.json"));
+  for (const char* field : {"tray", "blocks", "store", "frame", "income", "objectives"})
+    EXPECT_EQ(replay[field], s.dump[field]) << field;
+}
+
+}  // namespace
