@@ -302,3 +302,70 @@ TEST_F(WindowSessionTest, TheRecordedSessionReplayedHeadlessEndsInTheSameDump) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string RowLevel(const std::vector<std::string>& symbols) {
+  json level;
+  level["levelObjectiveList"] = json::parse(R"([{"blockType": "Heart", "count": 3}])");
+  level["gridLength"] = {{"x", symbols.size()}, {"y", 1}, {"z", 1}};
+  level["levelDataList"] = json::array();
+  for (size_t i = 0; i < symbols.size(); ++i)
+    level["levelDataList"].push_back({{"levelBlockData", {{"blockType", symbols[i]}, {"featureType", "None"}}},
+                                      {"gridIndex", {{"x", i}, {"y", 0}, {"z", 0}}}});
+  return level.dump(2);
+}
+
+// Each screen after a level in the real window, saved for a person to look at; the dump,
+// taken on the frame after the screenshot, says which panel was open on it.
+TEST(WindowScreensTest, EachResultPanelAndTheSettingsPanelAreShownInTheWindow) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  struct Case {
+    const char* shot;
+    std::vector<std::string> row;
+    std::string script;
+    const char* at;
+    int frames;
+    const char* panel;       // the dump's ui field that is true on the shot
+    const char* needsControl;  // a control the shipped scene must have, or null
+  };
+  const Case cases[] = {
+      {"window-success.png", {"Heart", "Heart", "Heart"}, "0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n", "3.5", 212,
+       "successPanel", nullptr},
+      {"window-failure.png", {"Heart", "Star", "Moon", "Sun", "Leaf", "Fire", "Paw"},
+       "0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n1.4 tapcell 3 0 0\n1.7 tapcell 4 0 0\n2.0 tapcell 5 0 0\n"
+       "2.3 tapcell 6 0 0\n",
+       "4.0", 242, "failedPanel", nullptr},
+      {"window-settings.png", {"Heart", "Star", "Moon"}, "0.5 click SettingsButton\n", "1.5", 92, "settingsPanel",
+       "SettingsButton"},
+  };
+  fs::path dir = tapheap_test::MakeTempDir("screens");
+  fs::create_directories(kShots);
+  XDisplay x(dir);
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    if (c.needsControl && ReadFile(fs::path(TAPHEAP_CONTENT_DIR) / "scene.json").find(c.needsControl) == std::string::npos) {
+      std::cout << "not shown: the scene has no " << c.needsControl << " yet\n";
+      continue;
+    }
+    std::ofstream(dir / "level.json") << RowLevel(c.row);
+    std::ofstream(dir / "script.txt") << c.script;
+    Child game({TAPHEAP_BINARY, "--data-dir", (dir / c.shot).string() + ".data", "--level", (dir / "level.json").string(),
+                "--script", (dir / "script.txt").string(), "--frames", std::to_string(c.frames), "--screenshot",
+                (kShots / c.shot).string(), "--at", c.at, "--dump", (dir / "dump.json").string()},
+               {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, dir / "out.txt",
+               dir / "err.txt");
+    auto status = game.Wait(40);
+    ASSERT_EQ(status, 0) << ReadFile(dir / "err.txt");
+    json dump = json::parse(ReadFile(dir / "dump.json"));
+    EXPECT_EQ(dump["ui"][c.panel], true) << dump["ui"];
+    engine::Image8 shot = engine::ReadPng(kShots / c.shot);
+    EXPECT_EQ(shot.width, 540);
+    EXPECT_EQ(shot.height, 960);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
