@@ -369,3 +369,31 @@ TEST(WindowScreensTest, EachResultPanelAndTheSettingsPanelAreShownInTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The figures themselves come from scripts/window-frame-time.sh; this pins that the window
+// build reports them and keeps the largest level within its draw calls.
+TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDrawCalls) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  fs::path dir = tapheap_test::MakeTempDir("stats");
+  XDisplay x(dir);
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  Child game({TAPHEAP_BINARY, "--data-dir", (dir / "data").string(), "--level",
+              (fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "12.json").string(), "--stats", "--frames", "150", "--dump",
+              (dir / "dump.json").string()},
+             {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, dir / "out.txt",
+             dir / "err.txt");
+  ASSERT_EQ(game.Wait(40), 0) << ReadFile(dir / "err.txt");
+  std::string out = ReadFile(dir / "out.txt");
+  std::cout << out;
+  EXPECT_NE(out.find("stats: "), std::string::npos) << out;
+  EXPECT_NE(out.find(" ms mean, "), std::string::npos) << out;
+  json render = json::parse(ReadFile(dir / "dump.json"))["render"];
+  EXPECT_LE(render["drawCalls"].get<int>(), 12) << render;
+  EXPECT_GT(render["triangles"].get<int>(), 48 * 100) << "every block is drawn";
+  fs::remove_all(dir);
+}
+
+}  // namespace
