@@ -130,7 +130,7 @@ struct Session {
   std::string err;
   json dump;
   fs::path record, sound;
-  double firstTapAt = 0, winAt = 0;  // seconds after the window appeared, roughly
+  double firstTapAt = 0, lastTapAt = 0;  // wall seconds after the window appeared, roughly
   ~Session() {
     if (!dir.empty()) fs::remove_all(dir);
   }
@@ -176,7 +176,7 @@ class WindowSessionTest : public gametest::GameTest {
     }
     s.dir = tapheap_test::MakeTempDir("window");
     fs::create_directories(kShots);
-    // Music off, so that the device is silent until the first tap.
+    // Music off, so that the cues sound alone (the device opens with the first sound).
     const fs::path data = s.dir / "data";
     engine::Paths::SetDataDir(data);
     engine::Store::SetInt("Musics", 0);
@@ -191,7 +191,7 @@ class WindowSessionTest : public gametest::GameTest {
     s.record = s.dir / "rec.txt";
     s.sound = s.dir / "sound.raw";
     auto start = std::chrono::steady_clock::now();
-    Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", kFirstLevel.string(), "--record",
+    Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", kFirstLevel.string(), "--stats", "--record",
                 s.record.string(), "--dump", (s.dir / "dump.json").string(), "--screenshot",
                 (kShots / "window-level1.png").string(), "--at", "1.5"},
                {{"DISPLAY", x.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", s.sound.string()},
@@ -215,27 +215,42 @@ class WindowSessionTest : public gametest::GameTest {
       s.skipped = "the window did not appear: " + s.err;
       return s;
     }
+    // The session steps 1/60 s per frame while it records, so on a slow machine its clock
+    // runs behind the wall's; every step waits for game time, read from the --stats lines.
+    auto gameTime = [&] {
+      std::string out = ReadFile(s.dir / "out.txt");
+      long frames = 0;
+      for (size_t at = out.find(" frames)"); at != std::string::npos; at = out.find(" frames)", at + 1)) {
+        size_t open = out.rfind('(', at);
+        if (open != std::string::npos) frames += std::atol(out.c_str() + open + 1);
+      }
+      return frames / 60.0;
+    };
+    auto waitFor = [&](double t) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (gameTime() < t && game.running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
     const double opened = since();
     auto at = [&](engine::Vec2 p) {  // screen pixels (origin bottom left) to the window's X coordinates
       return fmt::format("mousemove --window {} {} {}", window, std::lround(p.x), std::lround(960 - p.y));
     };
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    waitFor(1);
     // A drag over empty sky, to the right and back: the heap turns, no block leaves.
     std::string drag = at({150, 850}) + " mousedown 1";
     for (int i = 1; i <= 6; ++i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
     for (int i = 5; i >= 0; --i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
     drag += " mouseup 1";
     x.Xdotool(drag);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (size_t i = 0; i < plan.taps.size(); ++i) {
+      waitFor(3.0 + i);
       if (i == 0) s.firstTapAt = since() - opened;
+      s.lastTapAt = since() - opened;
       x.Xdotool(at(plan.taps[i]) + " click 1");
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
-    s.winAt = since() - opened - 1.0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    waitFor(9);
     x.Xdotool(at(plan.continueAt) + " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    waitFor(13);
     // SDL turns SIGTERM into a quit, as closing the window does.
     game.Signal(SIGTERM);
     s.status = game.Wait(20).value_or(-1);
@@ -279,9 +294,13 @@ TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   // cue (1.5 s); its last half second sounds alone. The failed cue is looked for the same way.
   auto [won, wonAt] = FindCue(played, ReadCue(sounds / "LevelCompleted.wav"), 1.0, 1.5);
   auto [lost, lostAt] = FindCue(played, ReadCue(sounds / "LevelFail.wav"), 0.6, 1.2);
+  std::cout << fmt::format("correlation: tap {:.3f}, completed {:.3f}, failed {:.3f}\n", tap, won, lost);
   EXPECT_GT(won, 0.9) << "the completed cue";
   EXPECT_LT(lost, 0.5) << "no failed cue in a won level";
-  EXPECT_NEAR((static_cast<double>(wonAt) - tapAt) / kRate, s.winAt - s.firstTapAt, 1.0) << "the win after the last tap";
+  // The win comes after the last tap, and before the session's end; the device keeps wall time.
+  const double wonAfter = (static_cast<double>(wonAt) - tapAt) / kRate;
+  EXPECT_GT(wonAfter, s.lastTapAt - s.firstTapAt - 0.2);
+  EXPECT_LT(wonAfter, s.lastTapAt - s.firstTapAt + 8);
 }
 
 TEST_F(WindowSessionTest, TheRecordedSessionReplayedHeadlessEndsInTheSameDump) {
