@@ -7,6 +7,7 @@
 //    running at the end is killed.
 //  - Missing tools (Xvfb, xdotool) are reported by Missing(), so the test can skip.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +74,7 @@ class Child {
     }
     return true;
   }
+  pid_t pid() const { return pid_; }
   void Signal(int sig) {
     if (running()) kill(pid_, sig);
   }
@@ -89,7 +91,8 @@ class Child {
   std::optional<int> status_;
 };
 
-// Xvfb on the first free display number from 140 up.
+// Xvfb on a display number it picks itself (-displayfd), so that tests running side by
+// side never share one.
 class XDisplay {
  public:
   static std::string Missing() {
@@ -99,23 +102,25 @@ class XDisplay {
   }
 
   XDisplay(const std::filesystem::path& logDir, int width = 720, int height = 1280) {
-    for (int n = 140; n < 200; ++n) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      name_ = ":" + std::to_string(n);
-      server_.emplace(std::vector<std::string>{Which("Xvfb"), name_, "-screen", "0",
-                                               std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                               "-nolisten", "tcp"},
-                      std::map<std::string, std::string>{}, logDir / "xvfb.out", logDir / "xvfb.err");
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < end && server_->running()) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      server_.reset();
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_.emplace(std::vector<std::string>{Which("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                             std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                             "-nolisten", "tcp"},
+                    std::map<std::string, std::string>{}, logDir / "xvfb.out", logDir / "xvfb.err");
+    close(fds[1]);
+    // The server writes its display number and a newline once it takes connections.
+    std::string number;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
     }
-    name_.clear();
+    close(fds[0]);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) name_ = ":" + number;
   }
   ~XDisplay() {
     if (server_) {

@@ -91,27 +91,49 @@ std::vector<float> ReadCue(const fs::path& wav) {
   return {};
 }
 
-// The best normalised correlation of the part of `cue` from `from` to `to` seconds
-// anywhere in `played`, and the sample where the whole cue would begin.
-std::pair<double, size_t> FindCue(const std::vector<float>& played, std::vector<float> cue, double from, double to) {
+// The normalised correlation of the part of `cue` from `from` to `to` seconds at each
+// sample of `played` where the whole cue would begin (0 where the part does not fit).
+std::vector<double> Correlate(const std::vector<float>& played, std::vector<float> cue, double from, double to) {
   const size_t skip = std::min(cue.size(), static_cast<size_t>(from * kRate));
   cue.erase(cue.begin(), cue.begin() + skip);
   cue.resize(std::min(cue.size(), static_cast<size_t>((to - from) * kRate)));
   double cueEnergy = 0;
   for (float v : cue) cueEnergy += double(v) * v;
-  std::pair<double, size_t> best{0, 0};
-  if (cue.empty() || played.size() < cue.size() || cueEnergy <= 0) return best;
+  std::vector<double> out(played.size(), 0);
+  if (cue.empty() || played.size() < cue.size() || cueEnergy <= 0) return out;
   std::vector<double> energy(played.size() + 1, 0);
   for (size_t i = 0; i < played.size(); ++i) energy[i + 1] = energy[i] + double(played[i]) * played[i];
   for (size_t o = 0; o + cue.size() <= played.size(); ++o) {
     double e = energy[o + cue.size()] - energy[o];
-    if (e <= cueEnergy * 1e-4) continue;
+    if (e <= cueEnergy * 1e-4 || o < skip) continue;
     double dot = 0;
     for (size_t i = 0; i < cue.size(); ++i) dot += double(played[o + i]) * cue[i];
-    double c = dot / std::sqrt(e * cueEnergy);
-    if (c > best.first) best = {c, o >= skip ? o - skip : 0};
+    out[o - skip] = std::max(out[o - skip], dot / std::sqrt(e * cueEnergy));
   }
-  return best;
+  return out;
+}
+
+// The best correlation and where the cue begins.
+std::pair<double, size_t> FindCue(const std::vector<float>& played, const std::vector<float>& cue, double from, double to) {
+  std::vector<double> c = Correlate(played, cue, from, to);
+  size_t best = std::max_element(c.begin(), c.end()) - c.begin();
+  return {c.empty() ? 0 : c[best], best};
+}
+
+// Every start of the cue that correlates above `threshold`, each the best within `gap` seconds.
+std::vector<size_t> FindEach(const std::vector<float>& played, const std::vector<float>& cue, double to, double threshold,
+                             double gap) {
+  std::vector<double> c = Correlate(played, cue, 0, to);
+  std::vector<size_t> found;
+  const size_t span = static_cast<size_t>(gap * kRate);
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c[i] < threshold) continue;
+    size_t end = std::min(c.size(), i + span);
+    size_t best = std::max_element(c.begin() + i, c.begin() + end) - c.begin();
+    found.push_back(best);
+    i = best + span;
+  }
+  return found;
 }
 
 // ---- the mouse session --------------------------------------------------------------
@@ -130,7 +152,6 @@ struct Session {
   std::string err;
   json dump;
   fs::path record, sound;
-  double firstTapAt = 0, lastTapAt = 0;  // wall seconds after the window appeared, roughly
   ~Session() {
     if (!dir.empty()) fs::remove_all(dir);
   }
@@ -190,18 +211,16 @@ class WindowSessionTest : public gametest::GameTest {
     }
     s.record = s.dir / "rec.txt";
     s.sound = s.dir / "sound.raw";
-    auto start = std::chrono::steady_clock::now();
     Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", kFirstLevel.string(), "--stats", "--record",
                 s.record.string(), "--dump", (s.dir / "dump.json").string(), "--screenshot",
                 (kShots / "window-level1.png").string(), "--at", "1.5"},
                {{"DISPLAY", x.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", s.sound.string()},
                 {"SDL_VIDEODRIVER", "x11"}},
                s.dir / "out.txt", s.dir / "err.txt");
-    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     // The window by its title; xdotool waits for it (bounded by its own timeout).
     std::string window;
     for (int i = 0; i < 100 && window.empty() && game.running(); ++i) {
-      std::string cmd = "DISPLAY=" + x.name() + " " + tapheap_test::Which("xdotool") + " search --name 'Tap Heap' 2>/dev/null";
+      std::string cmd = "DISPLAY=" + x.name() + " " + tapheap_test::Which("xdotool") + " search --pid " + std::to_string(game.pid()) + " --name 'Tap Heap' 2>/dev/null";
       if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[64] = {};
         if (fgets(buf, sizeof buf, p)) window = std::string(buf).substr(0, std::string(buf).find('\n'));
@@ -231,7 +250,6 @@ class WindowSessionTest : public gametest::GameTest {
       while (gameTime() < t && game.running() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
-    const double opened = since();
     auto at = [&](engine::Vec2 p) {  // screen pixels (origin bottom left) to the window's X coordinates
       return fmt::format("mousemove --window {} {} {}", window, std::lround(p.x), std::lround(960 - p.y));
     };
@@ -244,8 +262,6 @@ class WindowSessionTest : public gametest::GameTest {
     x.Xdotool(drag);
     for (size_t i = 0; i < plan.taps.size(); ++i) {
       waitFor(3.0 + i);
-      if (i == 0) s.firstTapAt = since() - opened;
-      s.lastTapAt = since() - opened;
       x.Xdotool(at(plan.taps[i]) + " click 1");
     }
     waitFor(9);
@@ -286,21 +302,21 @@ TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   std::vector<float> played = Resample(StereoS16ToMono(ReadFile(s.sound), 2), 44100);
   ASSERT_GT(played.size(), static_cast<size_t>(kRate * 5)) << "the device played for the whole session";
   const fs::path sounds = kBuildDir / "assets" / "sounds";
-  // The device opens with the first sound: the first tap's click starts the file.
-  std::vector<float> opening(played.begin(), played.begin() + static_cast<size_t>(kRate * 0.3));
-  auto [tap, tapAt] = FindCue(opening, ReadCue(sounds / "Tap.wav"), 0, 0.08);
-  EXPECT_GT(tap, 0.9) << "the tap's click";
+  // Every tap's click, each heard once: where the Tap cue matches, at least 0.3 s apart.
+  const std::vector<float> click = ReadCue(sounds / "Tap.wav");
+  std::vector<size_t> taps = FindEach(played, click, 0.08, 0.9, 0.3);
+  EXPECT_EQ(taps.size(), 4u) << "four taps, four clicks";
+  EXPECT_LT(taps.empty() ? 1.0 : taps[0] / kRate, 0.2) << "the device opens with the first tap's click";
   // The win plays three match chimes (0.4 s) and the finish cue (1 s) with the completed
   // cue (1.5 s); its last half second sounds alone. The failed cue is looked for the same way.
   auto [won, wonAt] = FindCue(played, ReadCue(sounds / "LevelCompleted.wav"), 1.0, 1.5);
   auto [lost, lostAt] = FindCue(played, ReadCue(sounds / "LevelFail.wav"), 0.6, 1.2);
-  std::cout << fmt::format("correlation: tap {:.3f}, completed {:.3f}, failed {:.3f}\n", tap, won, lost);
+  std::cout << fmt::format("correlation: completed {:.3f}, failed {:.3f}\n", won, lost);
   EXPECT_GT(won, 0.9) << "the completed cue";
   EXPECT_LT(lost, 0.5) << "no failed cue in a won level";
-  // The win comes after the last tap, and before the session's end; the device keeps wall time.
-  const double wonAfter = (static_cast<double>(wonAt) - tapAt) / kRate;
-  EXPECT_GT(wonAfter, s.lastTapAt - s.firstTapAt - 0.2);
-  EXPECT_LT(wonAfter, s.lastTapAt - s.firstTapAt + 8);
+  if (!taps.empty()) {
+    EXPECT_GT(wonAt, taps.back()) << "the win after the last tap";
+  }
 }
 
 TEST_F(WindowSessionTest, TheRecordedSessionReplayedHeadlessEndsInTheSameDump) {
