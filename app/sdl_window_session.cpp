@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "app/runtime.h"
 #include "engine/audio/audio.h"
@@ -110,7 +111,8 @@ void SdlWindowSession::AfterFrame() {
   if (!options_.headless) window_->Present();
   if (options_.stats) {
     auto end = std::chrono::steady_clock::now();
-    // The whole frame: input, game step, drawing and (in a window) the wait for vsync.
+    // The whole frame: input, game step, drawing and (in a window) the wait for vsync,
+    // but not the wait for the target frame rate.
     double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
     statsSum_ += ms;
     statsWorst_ = std::max(statsWorst_, ms);
@@ -124,6 +126,12 @@ void SdlWindowSession::AfterFrame() {
       statsSum_ = statsWorst_ = 0;
       statsFrames_ = 0;
     }
+  }
+  if (!options_.headless) {
+    // Where vsync does not hold the frame (no display refresh, as under a virtual X
+    // server), wait out the rest of the target frame rate's period.
+    const int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
+    std::this_thread::sleep_until(frameStart_ + std::chrono::microseconds(1000000 / fps));
   }
 }
 

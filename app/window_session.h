@@ -5,6 +5,7 @@
 // Rules:
 //  - A window session steps real time, clamped by FrameLoop::ClampDelta; while recording
 //    (and headless) it steps the fixed 1/60 s, so that a recording replays frame for frame.
+//  - A window frame lasts at least one period of the target frame rate, vsync or not.
 //  - A recorded event is written with the time of the frame it arrived in, which the
 //    script player delivers on that same frame.
 //  - The session lives in the desktop back ends (sdl_window_session.cpp). A build without

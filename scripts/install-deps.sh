@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libstb-dev fonts-dejavu-core fonts-noto-color-emoji xvfb xauth
+  libstb-dev fonts-dejavu-core fonts-noto-color-emoji xvfb xauth xdotool
   libglm-dev nlohmann-json3-dev libsqlite3-dev libimgui-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
   mono-mcs mono-runtime

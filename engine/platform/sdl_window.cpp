@@ -1,5 +1,8 @@
 #include "engine/platform/window.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <SDL2/SDL.h>
 #include <GLES3/gl3.h>
 
@@ -83,6 +86,31 @@ struct Window::Impl {
   }
 };
 
+namespace {
+
+// Keeps the GL driver's libraries loaded for the life of the process. SDL unloads them
+// with its video subsystem; the drivers keep state in their globals, which a leak checker
+// then no longer sees (and a second window would load them all over again).
+void PinGlDriver() {
+  static bool pinned = false;
+  if (pinned) return;
+  pinned = true;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        std::string name = info->dlpi_name ? info->dlpi_name : "";
+        std::string file = name.substr(name.rfind('/') + 1);
+        for (const char* part : {"EGL", "GLES", "GLX", "libGL", "glapi", "gallium", "dri", "LLVM", "mesa"})
+          if (file.find(part) != std::string::npos) {
+            dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+          }
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
 Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
   impl_->offscreen = config.offscreen;
   if (config.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -119,6 +147,7 @@ Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
     throw WindowError("cannot create an OpenGL ES 3.0 context: " + why);
   }
   SDL_GL_MakeCurrent(impl_->window, impl_->gl);
+  PinGlDriver();
   if (!config.offscreen) SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
   impl_->UpdateScreen();
   if (!config.offscreen) impl_->OpenController();

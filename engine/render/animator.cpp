@@ -1,9 +1,12 @@
 #include "engine/render/animator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/render/renderer.h"
 #include "engine/services/log.h"
 #include "engine/time/time.h"
 
@@ -147,7 +150,71 @@ void Animator::Advance(float seconds) {
   stateTime_ = t;
 }
 
-void Animator::OnFrame() { Advance(Time::deltaTime()); }
+float BlendShapeCurve::Evaluate(float time) const {
+  if (keys.empty()) return 0;
+  if (time <= keys.front().x) return keys.front().y;
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (time > keys[i].x) continue;
+    float span = keys[i].x - keys[i - 1].x;
+    float f = span > 0 ? (time - keys[i - 1].x) / span : 1;
+    return keys[i - 1].y + (keys[i].y - keys[i - 1].y) * f;
+  }
+  return keys.back().y;
+}
+
+namespace {
+
+float ClipTime(const AnimationClip& clip, double t) {
+  if (clip.loop && clip.length > 0) return static_cast<float>(std::fmod(t, static_cast<double>(clip.length)));
+  return static_cast<float>(clip.length > 0 ? std::min(t, static_cast<double>(clip.length)) : t);
+}
+
+void CollectSkinned(Transform* t, std::vector<SkinnedMeshRenderer*>& out) {
+  for (SkinnedMeshRenderer* r : t->gameObject()->GetComponents<SkinnedMeshRenderer>()) out.push_back(r);
+  for (int i = 0; i < t->childCount(); ++i) CollectSkinned(t->GetChild(i), out);
+}
+
+}  // namespace
+
+void Animator::ApplyBlendShapes() {
+  int cur = CurrentIndex();
+  if (cur < 0 || !transform()) return;
+  const auto& states = controller->states();
+  const AnimationClip* from = states[cur].clip.get();
+  const AnimationClip* to = next_ >= 0 && next_ < static_cast<int>(states.size()) ? states[next_].clip.get() : nullptr;
+  if ((!from || from->blendShapeCurves.empty()) && (!to || to->blendShapeCurves.empty())) return;
+  std::vector<SkinnedMeshRenderer*> renderers;
+  CollectSkinned(transform(), renderers);
+  const float mix = to ? transitionProgress() : 0;
+  // Every (renderer, shape) a clip names gets the mixed weight; a shape only one of the
+  // two clips names counts as 0 in the other.
+  auto add = [&](const AnimationClip* clip, double time, float share) {
+    if (!clip) return;
+    for (const BlendShapeCurve& curve : clip->blendShapeCurves) {
+      float w = curve.Evaluate(ClipTime(*clip, time)) * share;
+      for (SkinnedMeshRenderer* r : renderers) {
+        if (!curve.path.empty() && r->gameObject()->name != curve.path) continue;
+        int index = r->GetBlendShapeIndex(curve.shape);
+        if (index < 0) continue;
+        r->SetBlendShapeWeight(index, r->GetBlendShapeWeight(index) + w);
+      }
+    }
+  };
+  // Clear what either clip drives, then add each clip's share.
+  for (const AnimationClip* clip : {from, to})
+    if (clip)
+      for (const BlendShapeCurve& curve : clip->blendShapeCurves)
+        for (SkinnedMeshRenderer* r : renderers)
+          if ((curve.path.empty() || r->gameObject()->name == curve.path) && r->GetBlendShapeIndex(curve.shape) >= 0)
+            r->SetBlendShapeWeight(r->GetBlendShapeIndex(curve.shape), 0);
+  add(from, stateTime_, 1 - mix);
+  add(to, nextTime_, mix);
+}
+
+void Animator::OnFrame() {
+  Advance(Time::deltaTime());
+  ApplyBlendShapes();
+}
 
 void Animator::OnDisable() {
   current_ = -1;

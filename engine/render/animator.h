@@ -5,8 +5,20 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/math/math.h"
 
 namespace engine {
+
+// A blend shape weight over a clip's time. The keys are (time in seconds, weight) in
+// rising time order; between keys the weight runs linearly, outside them it holds.
+struct BlendShapeCurve {
+  // The object below the animator (or the animator's own) by name whose skinned
+  // renderer it drives; empty: every skinned renderer at or below the animator.
+  std::string path;
+  std::string shape;  // a renderer without a shape of this name is left alone
+  std::vector<Vec2> keys;
+  float Evaluate(float time) const;  // 0 without keys
+};
 
 // A named animation of a fixed length. A shared asset, referred to by states.
 class AnimationClip : public Object {
@@ -17,6 +29,7 @@ class AnimationClip : public Object {
   }
   float length = 0;  // seconds
   bool loop = false;
+  std::vector<BlendShapeCurve> blendShapeCurves;
 };
 
 struct AnimatorState {
@@ -49,7 +62,9 @@ class AnimatorController : public Object {
 // another at once with Play or blends into it over a time with CrossFade; while blending
 // the current state is still the old one and the new one is the next state. State times
 // advance with the scaled clock times `speed` and the state's own speed. Switching the
-// animator off puts it back into the first state.
+// animator off puts it back into the first state. Each frame the state's clip sets the
+// blend shape weights its curves name (a looping clip wraps, another holds its end);
+// during a cross-fade the old and the new clip's weights mix by the fade's progress.
 class Animator final : public ComponentOf<Animator> {
  public:
   Animator() = default;
@@ -85,6 +100,9 @@ class Animator final : public ComponentOf<Animator> {
 
   // Advances state times and transitions (the frame hook calls it with the frame's delta).
   void Advance(float seconds);
+
+  // Sets the weights the clips' curves name, as of now (OnFrame calls it after Advance).
+  void ApplyBlendShapes();
 
   void OnFrame() override;
   void OnDisable() override;

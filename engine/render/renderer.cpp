@@ -101,6 +101,30 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
   weights_[index] = weight;
 }
 
+void SkinnedMeshRenderer::BakeMesh(std::vector<Vec3>& vertices, std::vector<Vec3>& normals) const {
+  vertices.clear();
+  normals.clear();
+  if (!mesh) return;
+  vertices = mesh->vertices;
+  normals = mesh->normals;
+  normals.resize(vertices.size(), Vec3(0, 1, 0));
+  bool bentNormals = false;
+  const auto& shapes = mesh->blendShapes();
+  for (size_t s = 0; s < shapes.size() && s < weights_.size(); ++s) {
+    const float w = weights_[s] / 100.0f;
+    if (w == 0) continue;
+    // A shape whose lists do not match the mesh is skipped rather than read past its end.
+    if (shapes[s].deltaVertices.size() == vertices.size())
+      for (size_t i = 0; i < vertices.size(); ++i) vertices[i] += shapes[s].deltaVertices[i] * w;
+    if (shapes[s].deltaNormals.size() == vertices.size()) {
+      for (size_t i = 0; i < vertices.size(); ++i) normals[i] += shapes[s].deltaNormals[i] * w;
+      bentNormals = true;
+    }
+  }
+  if (bentNormals)
+    for (Vec3& n : normals) n = glm::length(n) > 1e-12f ? glm::normalize(n) : Vec3(0, 1, 0);
+}
+
 void SkinnedMeshRenderer::Remap(const CloneMap& m) {
   Renderer::Remap(m);
   rootBone.Remap(m);

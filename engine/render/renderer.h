@@ -76,6 +76,11 @@ class SkinnedMeshRenderer final : public ComponentOf<SkinnedMeshRenderer, Render
   float GetBlendShapeWeight(int index) const;
   void SetBlendShapeWeight(int index, float weight);
 
+  // The mesh as the blend shapes bend it now, in the renderer's local space: each shape
+  // adds its deltas times weight / 100. Normals are bent the same way and renormalised.
+  // Both lists come back empty without a mesh. Bones do not move vertices.
+  void BakeMesh(std::vector<Vec3>& vertices, std::vector<Vec3>& normals) const;
+
   void Remap(const CloneMap& m) override;
 
  private:

@@ -335,6 +335,21 @@ void AddUiSprites(TextureAtlas& atlas) {
     float d = std::min(seg(x, y, -0.6f, 0.0f, -0.15f, -0.45f), seg(x, y, -0.15f, -0.45f, 0.65f, 0.5f)) - 0.14f;
     return Vec4(1, 1, 1, Coverage(d, n));
   }).data());
+  // Barrel sides: vertical staves with dark seams and grain, two iron hoops.
+  atlas.Add("wood", n, n, Paint(n, [](float x, float y) {
+    constexpr float kStaves = 6;
+    float u = (x + 1) * 0.5f * kStaves, stave = std::floor(u), f = u - stave;
+    float seam = std::min(f, 1 - f) < 0.05f ? 0.55f : 1.0f;
+    float grain = 0.92f + 0.08f * std::sin(y * 23.0f + stave * 1.7f + std::sin(y * 5.0f + stave) * 2.0f);
+    float tone = (0.9f + 0.1f * std::fmod(stave * 0.37f, 1.0f)) * seam * grain;
+    Vec4 wood(0.62f * tone, 0.39f * tone, 0.2f * tone, 1);
+    float hoop = std::min(std::abs(y - 0.62f), std::abs(y + 0.62f));
+    if (hoop < 0.09f) {
+      float edge = hoop > 0.07f ? 0.6f : 1.0f;
+      return Vec4(0.33f * edge, 0.33f * edge, 0.36f * edge, 1);
+    }
+    return wood;
+  }).data());
   atlas.Add("hand", n, n, Paint(n, [n](float x, float y) {
     float palm = RoundedBox(x, y + 0.35f, 0.45f, 0.3f);
     float finger = RoundedBox((x + 0.1f) * 3.0f, (y - 0.25f) * 0.8f, 1.0f, 0.9f) / 3.0f;
@@ -398,6 +413,8 @@ struct GlRenderer::Impl {
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Mesh*, std::weak_ptr<Mesh>> meshOwners;
   GpuMesh roundedCube;
+  GpuMesh dynamicMesh;  // refilled for every batch of skinned meshes
+  std::vector<Vec3> bakedVerts, bakedNormals;
   TextureAtlas atlas{kAtlasSize, kAtlasSize};
   std::map<uint32_t, Glyph> glyphs;
   int glyphHeight = kGlyphPixels;
@@ -428,6 +445,7 @@ struct GlRenderer::Impl {
     std::vector<uint32_t> idx;
     auto verts = RoundedCube(idx);
     roundedCube = Upload(verts, idx);
+    dynamicMesh = Upload({}, {});
 
     // Sprites: a unit quad of corners -0.5..0.5 and per-instance centre, size and colour.
     glGenVertexArrays(1, &spriteVao);
@@ -470,6 +488,7 @@ struct GlRenderer::Impl {
     ImGui::DestroyContext();
     for (auto& [m, g] : meshes) Free(g);
     Free(roundedCube);
+    Free(dynamicMesh);
     glDeleteTextures(1, &atlasTexture);
     GLuint buffers[] = {instanceVbo, spriteQuadVbo, spriteInstanceVbo, uiVbo};
     glDeleteBuffers(4, buffers);
@@ -629,13 +648,42 @@ struct GlRenderer::Impl {
     stats.triangles += 2;
   }
 
+  // What one material paints: its colour (or base colour) and the atlas rectangle of its main texture.
+  std::pair<Vec4, Vec4> Surface(const std::shared_ptr<Material>& m) const {
+    Color col = m ? (m->HasProperty(Material::kBaseColor) && !m->HasProperty(Material::kColor) ? m->GetColor(Material::kBaseColor) : m->color()) : Color{};
+    return {Vec4(col.r, col.g, col.b, col.a), m ? UvOf(m->mainTexture()) : Vec4(0)};
+  }
+
+  // Skinned renderers of one material, bent on the CPU and put into world space, so that
+  // all of them draw in one call.
+  struct SkinnedBatch {
+    Vec4 color, uvRect;
+    std::vector<MeshVertex> verts;
+    std::vector<uint32_t> indices;
+  };
+
+  void AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch) {
+    r.BakeMesh(bakedVerts, bakedNormals);
+    const Mat4& model = r.transform()->localToWorldMatrix();
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    const uint32_t base = static_cast<uint32_t>(batch.verts.size());
+    const auto& uv = r.mesh->uv;
+    for (size_t i = 0; i < bakedVerts.size(); ++i) {
+      Vec3 n = normalMatrix * bakedNormals[i];
+      batch.verts.push_back({Vec3(model * Vec4(bakedVerts[i], 1)), glm::length(n) > 1e-12f ? glm::normalize(n) : Vec3(0, 1, 0),
+                             i < uv.size() ? uv[i] : Vec2(-1)});
+    }
+    for (uint32_t t : r.mesh->triangles)
+      if (t < bakedVerts.size()) batch.indices.push_back(base + t);
+  }
+
   void DrawWorld(Camera& cam) {
     Scene& scene = SceneManager::Active();
     struct Batch {
       const GpuMesh* gpu;
       std::vector<MeshInstance> instances;
     };
-    // Key: mesh, then translucent after opaque.
+    // Key: translucent after opaque, then the mesh.
     std::map<std::pair<bool, const GpuMesh*>, Batch> batches;
     Bounds heap;
     bool anyBlock = false;
@@ -643,10 +691,9 @@ struct GlRenderer::Impl {
       if (!r->enabled() || !r->mesh) continue;
       const GpuMesh* gpu = GpuFor(r->mesh);
       if (!gpu) continue;
-      std::shared_ptr<Material> m = r->sharedMaterial();
-      Color col = m ? (m->HasProperty(Material::kBaseColor) && !m->HasProperty(Material::kColor) ? m->GetColor(Material::kBaseColor) : m->color()) : Color{};
-      MeshInstance inst{r->transform()->localToWorldMatrix(), Vec4(col.r, col.g, col.b, col.a), m ? UvOf(m->mainTexture()) : Vec4(0)};
-      bool translucent = col.a < 0.999f;
+      auto [color, uvRect] = Surface(r->sharedMaterial());
+      MeshInstance inst{r->transform()->localToWorldMatrix(), color, uvRect};
+      bool translucent = color.w < 0.999f;
       auto& b = batches[{translucent, gpu}];
       b.gpu = gpu;
       b.instances.push_back(inst);
@@ -656,6 +703,22 @@ struct GlRenderer::Impl {
         else heap.Encapsulate(p);
         anyBlock = true;
       }
+    }
+    // Key: translucent after opaque, then the material (in the order first met).
+    std::vector<std::pair<const Material*, bool>> skinnedKeys;
+    std::vector<SkinnedBatch> skinned;
+    for (SkinnedMeshRenderer* r : scene.FindAll<SkinnedMeshRenderer>()) {
+      if (!r->enabled() || !r->mesh || r->mesh->triangles.empty()) continue;
+      std::shared_ptr<Material> m = r->sharedMaterial();
+      auto [color, uvRect] = Surface(m);
+      std::pair<const Material*, bool> key{m.get(), color.w < 0.999f};
+      auto at = std::find(skinnedKeys.begin(), skinnedKeys.end(), key);
+      if (at == skinnedKeys.end()) {
+        skinnedKeys.push_back(key);
+        skinned.push_back({color, uvRect, {}, {}});
+        at = skinnedKeys.end() - 1;
+      }
+      AddSkinned(*r, skinned[at - skinnedKeys.begin()]);
     }
     Mat4 viewProj = cam.viewProjectionMatrix();
     Vec3 eye = cam.transform()->position();
@@ -672,23 +735,19 @@ struct GlRenderer::Impl {
     glEnable(GL_CULL_FACE);
     // The view matrix is left-handed; the projection flips it, so outward faces wind clockwise on screen.
     glFrontFace(glm::determinant(viewProj) < 0 ? GL_CCW : GL_CW);
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(glGetUniformLocation(meshProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(glGetUniformLocation(meshProgram, "uLightDir"), 1, &lightDir.x);
-    glUniform3fv(glGetUniformLocation(meshProgram, "uLightColor"), 1, &lightColor.x);
-    glUniform3fv(glGetUniformLocation(meshProgram, "uAmbient"), 1, &ambient.x);
-    glUniform3fv(glGetUniformLocation(meshProgram, "uEye"), 1, &eye.x);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlasTexture);
-    glUniform1i(glGetUniformLocation(meshProgram, "uAtlas"), 0);
-    bool shadowDrawn = false;
-    for (auto& [key, b] : batches) {
-      if (key.first && !shadowDrawn) {
-        if (anyBlock) DrawShadow(cam, heap, viewProj);
-        shadowDrawn = true;
-        glUseProgram(meshProgram);
-      }
-      if (key.first) {
+    auto useMeshProgram = [&] {
+      glUseProgram(meshProgram);
+      glUniformMatrix4fv(glGetUniformLocation(meshProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+      glUniform3fv(glGetUniformLocation(meshProgram, "uLightDir"), 1, &lightDir.x);
+      glUniform3fv(glGetUniformLocation(meshProgram, "uLightColor"), 1, &lightColor.x);
+      glUniform3fv(glGetUniformLocation(meshProgram, "uAmbient"), 1, &ambient.x);
+      glUniform3fv(glGetUniformLocation(meshProgram, "uEye"), 1, &eye.x);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, atlasTexture);
+      glUniform1i(glGetUniformLocation(meshProgram, "uAtlas"), 0);
+    };
+    auto blendFor = [](bool translucent) {
+      if (translucent) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -696,16 +755,43 @@ struct GlRenderer::Impl {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
       }
-      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-      glBufferData(GL_ARRAY_BUFFER, b.instances.size() * sizeof(MeshInstance), b.instances.data(), GL_STREAM_DRAW);
-      glBindVertexArray(b.gpu->vao);
-      Draw(GL_TRIANGLES, b.gpu->indexCount, static_cast<GLsizei>(b.instances.size()), b.gpu->indexCount / 3);
+    };
+    // Opaque meshes, opaque skinned meshes, the shadow, translucent meshes, translucent skinned meshes.
+    for (bool translucent : {false, true}) {
+      if (translucent && anyBlock) DrawShadow(cam, heap, viewProj);
+      useMeshProgram();
+      blendFor(translucent);
+      for (auto& [key, b] : batches) {
+        if (key.first != translucent) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, b.instances.size() * sizeof(MeshInstance), b.instances.data(), GL_STREAM_DRAW);
+        glBindVertexArray(b.gpu->vao);
+        Draw(GL_TRIANGLES, b.gpu->indexCount, static_cast<GLsizei>(b.instances.size()), b.gpu->indexCount / 3);
+      }
+      for (size_t i = 0; i < skinned.size(); ++i) {
+        if (skinnedKeys[i].second != translucent || skinned[i].indices.empty()) continue;
+        DrawDynamic(skinned[i]);
+      }
     }
-    if (!shadowDrawn && anyBlock) DrawShadow(cam, heap, viewProj);
+    glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     DrawParticles(cam, viewProj);
     glDisable(GL_DEPTH_TEST);
+  }
+
+  // One batch of world-space vertices through the dynamic mesh, as a single identity instance.
+  void DrawDynamic(const SkinnedBatch& b) {
+    MeshInstance inst{Mat4(1), b.color, b.uvRect};
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof inst, &inst, GL_STREAM_DRAW);
+    glBindVertexArray(dynamicMesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, dynamicMesh.vbo);
+    glBufferData(GL_ARRAY_BUFFER, b.verts.size() * sizeof(MeshVertex), b.verts.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamicMesh.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, b.indices.size() * sizeof(uint32_t), b.indices.data(), GL_STREAM_DRAW);
+    const GLsizei count = static_cast<GLsizei>(b.indices.size());
+    Draw(GL_TRIANGLES, count, 1, count / 3);
   }
 
   void DrawSprites(const std::vector<SpriteInstance>& items, Vec3 right, Vec3 up, float softness, const Mat4& viewProj) {

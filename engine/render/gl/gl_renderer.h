@@ -3,10 +3,15 @@
 //
 // Rules:
 //  - GLSL ES 3.00 only; nothing of desktop GL.
-//  - One frame, in this order: background gradient, opaque meshes, the blob shadow,
-//    translucent meshes, particles, the UI canvases (bottom first), the immediate-mode pass.
+//  - One frame, in this order: background gradient, opaque meshes, opaque skinned meshes,
+//    the blob shadow, translucent meshes, translucent skinned meshes, particles, the UI
+//    canvases (bottom first), the immediate-mode pass.
 //  - Mesh renderers are instanced by mesh and blend mode: a level's blocks, however many,
 //    are one draw call per mesh; their colour and face picture are per-instance data.
+//  - Skinned mesh renderers are bent by their blend shapes on the CPU every frame and drawn
+//    one call per material and blend mode (all gum strands of a level share a call).
+//  - A material's main texture is found in the atlas by the texture's name ("wood" is the
+//    barrel's staves); a mesh's UVs outside 0..1 show the plain colour.
 //  - Every picture (symbols, UI sprites, glyphs) lives in one atlas page, so the UI is one
 //    draw call unless it is split by the immediate-mode pass.
 //  - The built-in "Cube" mesh is drawn as a rounded cube with the picture on each face.

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Screenshots of every screen of the game at three portrait shapes, drawn offscreen (no
+# display needed), for a person to look at: the first level, a deep level, barrels, gum,
+# both hint screens, the success and the failure panel, each at 9:16, 9:21 and 3:4.
+#
+#   bash scripts/screens.sh [OUT_DIR]      (default build/screens)
+#
+# Needs the build in build/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:-$root/build/screens}"
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+levels="$root/content/levels"
+
+row() {  # a one-row level of these symbols, objective: three hearts
+  local i=0 cells=""
+  for s in "$@"; do
+    cells+="${cells:+,}{\"levelBlockData\":{\"blockType\":\"$s\",\"featureType\":\"None\"},\"gridIndex\":{\"x\":$i,\"y\":0,\"z\":0}}"
+    i=$((i + 1))
+  done
+  echo "{\"levelObjectiveList\":[{\"blockType\":\"Heart\",\"count\":3}],\"gridLength\":{\"x\":$i,\"y\":1,\"z\":1},\"levelDataList\":[$cells]}"
+}
+row Heart Heart Heart >"$work/win.json"
+row Heart Star Moon Sun Leaf Fire Paw >"$work/lose.json"
+printf '0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n' >"$work/win.txt"
+: >"$work/lose.txt"
+for i in 0 1 2 3 4 5 6; do echo "0.$((i + 2)) tapcell $i 0 0" >>"$work/lose.txt"; done
+printf '0.5 tapcell 0 0 0\n' >"$work/hint.txt"
+
+# name  level  script  time
+shots=(
+  "level01 $levels/001.json - 1"
+  "hint-turn $levels/001.json $work/hint.txt 1.5"
+  "level12-deep $levels/012.json - 1"
+  "level13-barrels $levels/013.json - 1"
+  "level16-gum $levels/016.json - 1"
+  "level20-both $levels/20.json - 1"
+  "success $work/win.json $work/win.txt 3.5"
+  "failure $work/lose.json $work/lose.txt 3.5"
+)
+for size in 540x960 540x1260 540x720; do
+  for entry in "${shots[@]}"; do
+    read -r name level script at <<<"$entry"
+    args=(--headless --data-dir "$work/data-$name-$size" --level "$level" --screen "$size"
+          --screenshot "$out/$name-$size.png" --at "$at" --frames "$(awk "BEGIN{print int($at*60)+2}")")
+    [ "$script" != "-" ] && args+=(--script "$script")
+    SDL_VIDEODRIVER=offscreen "$root/build/tapheap" "${args[@]}" >/dev/null
+    echo "$out/$name-$size.png"
+  done
+done

@@ -1,0 +1,451 @@
+// The game in its real window under a virtual X display: a level played to its end with
+// the mouse alone (xdotool), heard through SDL's disk audio driver, recorded with
+// --record and replayed headless; and screenshots of the window's screens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/render/gl/image_file.h"
+#include "engine/ui/ui_controls.h"
+#include "game/game_fixture.h"
+#include "game/level/level_file.h"
+#include "support/binary.h"
+#include "support/x_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tapheap_test::Child;
+using tapheap_test::ReadFile;
+using tapheap_test::XDisplay;
+
+const fs::path kBuildDir = fs::path(TAPHEAP_BINARY).parent_path();
+const fs::path kFirstLevel = fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "001.json";
+// Screenshots for a person to look at; kept after the tests.
+const fs::path kShots = kBuildDir / "screens";
+
+// ---- sound --------------------------------------------------------------------------
+
+// Mono samples at a common rate, so that a cue can be looked for in what the device played.
+constexpr double kRate = 5512.5;
+
+std::vector<float> Resample(const std::vector<float>& mono, double from) {
+  std::vector<float> out;
+  const double step = from / kRate;
+  for (double t = 0; t + 1 < mono.size(); t += step) {
+    // The mean over the step: a cheap low-pass before the points are dropped.
+    size_t a = static_cast<size_t>(t), b = std::min(mono.size(), static_cast<size_t>(t + step) + 1);
+    float sum = 0;
+    for (size_t i = a; i < b; ++i) sum += mono[i];
+    out.push_back(sum / static_cast<float>(b - a));
+  }
+  return out;
+}
+
+std::vector<float> StereoS16ToMono(const std::string& bytes, int channels) {
+  std::vector<float> mono;
+  const size_t frame = 2 * static_cast<size_t>(channels);
+  for (size_t i = 0; i + frame <= bytes.size(); i += frame) {
+    float sum = 0;
+    for (int c = 0; c < channels; ++c) {
+      int16_t s;
+      std::memcpy(&s, bytes.data() + i + 2 * c, 2);
+      sum += s / 32768.0f;
+    }
+    mono.push_back(sum / channels);
+  }
+  return mono;
+}
+
+// A 16-bit PCM WAV file as mono samples at kRate.
+std::vector<float> ReadCue(const fs::path& wav) {
+  std::string bytes = ReadFile(wav);
+  auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, bytes.data() + at, 4); return v; };
+  auto u16 = [&](size_t at) { uint16_t v; std::memcpy(&v, bytes.data() + at, 2); return v; };
+  int channels = 0, rate = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    std::string id = bytes.substr(at, 4);
+    uint32_t size = u32(at + 4);
+    if (id == "fmt ") {
+      EXPECT_EQ(u16(at + 8), 1) << wav << ": PCM";
+      EXPECT_EQ(u16(at + 22), 16) << wav << ": 16 bits";
+      channels = u16(at + 10);
+      rate = static_cast<int>(u32(at + 12));
+    } else if (id == "data" && channels > 0) {
+      return Resample(StereoS16ToMono(bytes.substr(at + 8, size), channels), rate);
+    }
+    at += 8 + size + (size & 1);
+  }
+  ADD_FAILURE() << wav << ": no fmt and data chunks";
+  return {};
+}
+
+// The normalised correlation of the part of `cue` from `from` to `to` seconds at each
+// sample of `played` where the whole cue would begin (0 where the part does not fit).
+std::vector<double> Correlate(const std::vector<float>& played, std::vector<float> cue, double from, double to) {
+  const size_t skip = std::min(cue.size(), static_cast<size_t>(from * kRate));
+  cue.erase(cue.begin(), cue.begin() + skip);
+  cue.resize(std::min(cue.size(), static_cast<size_t>((to - from) * kRate)));
+  double cueEnergy = 0;
+  for (float v : cue) cueEnergy += double(v) * v;
+  std::vector<double> out(played.size(), 0);
+  if (cue.empty() || played.size() < cue.size() || cueEnergy <= 0) return out;
+  std::vector<double> energy(played.size() + 1, 0);
+  for (size_t i = 0; i < played.size(); ++i) energy[i + 1] = energy[i] + double(played[i]) * played[i];
+  for (size_t o = 0; o + cue.size() <= played.size(); ++o) {
+    double e = energy[o + cue.size()] - energy[o];
+    if (e <= cueEnergy * 1e-4 || o < skip) continue;
+    double dot = 0;
+    for (size_t i = 0; i < cue.size(); ++i) dot += double(played[o + i]) * cue[i];
+    out[o - skip] = std::max(out[o - skip], dot / std::sqrt(e * cueEnergy));
+  }
+  return out;
+}
+
+// The best correlation and where the cue begins.
+std::pair<double, size_t> FindCue(const std::vector<float>& played, const std::vector<float>& cue, double from, double to) {
+  std::vector<double> c = Correlate(played, cue, from, to);
+  size_t best = std::max_element(c.begin(), c.end()) - c.begin();
+  return {c.empty() ? 0 : c[best], best};
+}
+
+// Every start of the cue that correlates above `threshold`, each the best within `gap` seconds.
+std::vector<size_t> FindEach(const std::vector<float>& played, const std::vector<float>& cue, double to, double threshold,
+                             double gap) {
+  std::vector<double> c = Correlate(played, cue, 0, to);
+  std::vector<size_t> found;
+  const size_t span = static_cast<size_t>(gap * kRate);
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c[i] < threshold) continue;
+    size_t end = std::min(c.size(), i + span);
+    size_t best = std::max_element(c.begin() + i, c.begin() + end) - c.begin();
+    found.push_back(best);
+    i = best + span;
+  }
+  return found;
+}
+
+// ---- the mouse session --------------------------------------------------------------
+
+// What the scripted player needs to know: where the blocks of the first level stand on
+// the 540x960 screen, in the order that wins it, and where Continue appears.
+struct Plan {
+  std::vector<engine::Vec2> taps;
+  engine::Vec2 continueAt{0};
+};
+
+struct Session {
+  std::string skipped;  // why there is no session
+  fs::path dir;
+  int status = -1;
+  std::string err;
+  json dump;
+  fs::path record, sound;
+  ~Session() {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+};
+
+class WindowSessionTest : public gametest::GameTest {
+ protected:
+  // Plays the first level in-process, as the window will, to learn the plan.
+  Plan MakePlan() {
+    LoadPlaced(LoadLevelFile(kFirstLevel));
+    Step(2);
+    Plan plan;
+    // The window's drag first, one move a frame as it arrives there: the heap turns (and
+    // runs on after the release) before any block is tapped.
+    Press({150, 850});
+    Step();
+    for (int i = 1; i <= 6; ++i) {
+      Move({150.0f + 30 * i, 850});
+      Step();
+    }
+    for (int i = 5; i >= 0; --i) {
+      Move({150.0f + 30 * i, 850});
+      Step();
+    }
+    Release({150, 850});
+    Step();
+    StepFor(1.5f);
+    // The front star, then the heart above it; the two hearts behind them are then in view.
+    for (engine::IVec3 cell : {engine::IVec3(0, 0, 0), engine::IVec3(0, 1, 0), engine::IVec3(0, 0, 1), engine::IVec3(0, 1, 1)}) {
+      Block* b = BlockAt(cell);
+      EXPECT_TRUE(b) << "no block on " << cell.x << cell.y << cell.z;
+      if (!b) return plan;
+      plan.taps.push_back(ScreenPointOf(b));
+      Tap(b);
+      StepFor(1);
+    }
+    StepFor(2);
+    auto at = engine::UiControlScreenCenter("ContinueButton");
+    EXPECT_TRUE(at) << "the plan does not win the level";
+    if (at) plan.continueAt = *at;
+    return plan;
+  }
+
+  static Session& Shared() {
+    static Session s;
+    return s;
+  }
+
+  const Session& Run() {
+    Session& s = Shared();
+    if (!s.dir.empty() || !s.skipped.empty()) return s;
+    s.skipped = XDisplay::Missing();
+    if (!s.skipped.empty()) return s;
+    Plan plan = MakePlan();
+    if (plan.taps.size() != 4) {
+      s.skipped = "no plan";
+      return s;
+    }
+    s.dir = tapheap_test::MakeTempDir("window");
+    fs::create_directories(kShots);
+    // Music off, so that the cues sound alone (the device opens with the first sound).
+    const fs::path data = s.dir / "data";
+    engine::Paths::SetDataDir(data);
+    engine::Store::SetInt("Musics", 0);
+    engine::Store::Close();
+    fs::copy(data, s.dir / "replay-data", fs::copy_options::recursive);
+
+    XDisplay x(s.dir);
+    if (!x.ok()) {
+      s.skipped = "Xvfb did not start: " + ReadFile(s.dir / "xvfb.err");
+      return s;
+    }
+    s.record = s.dir / "rec.txt";
+    s.sound = s.dir / "sound.raw";
+    Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", kFirstLevel.string(), "--stats", "--record",
+                s.record.string(), "--dump", (s.dir / "dump.json").string(), "--screenshot",
+                (kShots / "window-level1.png").string(), "--at", "1.5"},
+               {{"DISPLAY", x.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", s.sound.string()},
+                {"SDL_VIDEODRIVER", "x11"}},
+               s.dir / "out.txt", s.dir / "err.txt");
+    // The window by its title; xdotool waits for it (bounded by its own timeout).
+    std::string window;
+    for (int i = 0; i < 100 && window.empty() && game.running(); ++i) {
+      std::string cmd = "DISPLAY=" + x.name() + " " + tapheap_test::Which("xdotool") + " search --pid " + std::to_string(game.pid()) + " --name 'Tap Heap' 2>/dev/null";
+      if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[64] = {};
+        if (fgets(buf, sizeof buf, p)) window = std::string(buf).substr(0, std::string(buf).find('\n'));
+        pclose(p);
+      }
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (window.empty()) {
+      s.status = game.Wait(1).value_or(-1);
+      s.err = ReadFile(s.dir / "err.txt");
+      s.skipped = "the window did not appear: " + s.err;
+      return s;
+    }
+    // The session steps 1/60 s per frame while it records, so on a slow machine its clock
+    // runs behind the wall's; every step waits for game time, read from the --stats lines.
+    auto gameTime = [&] {
+      std::string out = ReadFile(s.dir / "out.txt");
+      long frames = 0;
+      for (size_t at = out.find(" frames)"); at != std::string::npos; at = out.find(" frames)", at + 1)) {
+        size_t open = out.rfind('(', at);
+        if (open != std::string::npos) frames += std::atol(out.c_str() + open + 1);
+      }
+      return frames / 60.0;
+    };
+    auto waitFor = [&](double t) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (gameTime() < t && game.running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    auto at = [&](engine::Vec2 p) {  // screen pixels (origin bottom left) to the window's X coordinates
+      return fmt::format("mousemove --window {} {} {}", window, std::lround(p.x), std::lround(960 - p.y));
+    };
+    waitFor(1);
+    // A drag over empty sky, to the right and back: the heap turns, no block leaves.
+    std::string drag = at({150, 850}) + " mousedown 1";
+    for (int i = 1; i <= 6; ++i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
+    for (int i = 5; i >= 0; --i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
+    drag += " mouseup 1";
+    x.Xdotool(drag);
+    for (size_t i = 0; i < plan.taps.size(); ++i) {
+      waitFor(3.0 + i);
+      x.Xdotool(at(plan.taps[i]) + " click 1");
+    }
+    waitFor(9);
+    x.Xdotool(at(plan.continueAt) + " click 1");
+    waitFor(13);
+    // SDL turns SIGTERM into a quit, as closing the window does.
+    game.Signal(SIGTERM);
+    s.status = game.Wait(20).value_or(-1);
+    s.err = ReadFile(s.dir / "err.txt");
+    if (fs::exists(s.dir / "dump.json")) s.dump = json::parse(ReadFile(s.dir / "dump.json"));
+    return s;
+  }
+};
+
+TEST_F(WindowSessionTest, TheFirstLevelIsPlayedToItsEndWithTheMouseAloneAndContinueGoesOn) {
+  const Session& s = Run();
+  if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
+  ASSERT_EQ(s.status, 0) << s.err;
+  ASSERT_TRUE(s.dump.is_object()) << s.err;
+  // Won (the index moved on), paid (three hearts, three coins) and reloaded for the next level.
+  EXPECT_EQ(s.dump["store"]["LevelKey"], 1) << s.dump["store"];
+  EXPECT_EQ(s.dump["store"]["MoneyCountKey"], 3) << s.dump["store"];
+  EXPECT_EQ(s.dump["ui"]["successPanel"], false);
+  EXPECT_EQ(s.dump["tray"], json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
+  // The drag was a drag: it is in the recording and sent no block (only the four taps did).
+  std::string rec = ReadFile(s.record);
+  EXPECT_NE(rec.find(" drag 0 "), std::string::npos);
+  engine::Image8 shot = engine::ReadPng(kShots / "window-level1.png");
+  EXPECT_EQ(shot.width, 540);
+  EXPECT_EQ(shot.height, 960);
+}
+
+TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
+  const Session& s = Run();
+  if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
+  ASSERT_TRUE(fs::exists(s.sound)) << s.err;
+  // SDL2_mixer's default device: 44.1 kHz, 16-bit, stereo.
+  std::vector<float> played = Resample(StereoS16ToMono(ReadFile(s.sound), 2), 44100);
+  ASSERT_GT(played.size(), static_cast<size_t>(kRate * 5)) << "the device played for the whole session";
+  const fs::path sounds = kBuildDir / "assets" / "sounds";
+  // Every tap's click, each heard once: where the Tap cue matches, at least 0.3 s apart.
+  const std::vector<float> click = ReadCue(sounds / "Tap.wav");
+  std::vector<size_t> taps = FindEach(played, click, 0.08, 0.9, 0.3);
+  EXPECT_EQ(taps.size(), 4u) << "four taps, four clicks";
+  // The taps were a second of game time apart; so are their clicks. (The device opens
+  // with the scene's music source, so the clicks' offset from the file's start is not fixed.)
+  for (size_t i = 1; i < taps.size(); ++i) EXPECT_NEAR((taps[i] - taps[i - 1]) / kRate, 1.0, 0.3) << "click " << i;
+  // The win plays three match chimes (0.4 s) and the finish cue (1 s) with the completed
+  // cue (1.5 s); its last half second sounds alone. The failed cue is looked for the same way.
+  auto [won, wonAt] = FindCue(played, ReadCue(sounds / "LevelCompleted.wav"), 1.0, 1.5);
+  auto [lost, lostAt] = FindCue(played, ReadCue(sounds / "LevelFail.wav"), 0.6, 1.2);
+  std::cout << fmt::format("correlation: completed {:.3f}, failed {:.3f}\n", won, lost);
+  EXPECT_GT(won, 0.9) << "the completed cue";
+  EXPECT_LT(lost, 0.5) << "no failed cue in a won level";
+  if (!taps.empty()) {
+    EXPECT_GT(wonAt, taps.back()) << "the win after the last tap";
+  }
+}
+
+TEST_F(WindowSessionTest, TheRecordedSessionReplayedHeadlessEndsInTheSameDump) {
+  const Session& s = Run();
+  if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
+  ASSERT_TRUE(s.dump.is_object()) << s.err;
+  std::string rec = ReadFile(s.record);
+  ASSERT_EQ(rec.rfind("# replay: tapheap --headless --script ", 0), 0u) << rec.substr(0, 200);
+  std::string cmd = fmt::format("{} --headless --script {} --seed 0 --screen 540x960 --data-dir {} --level {} --frames {} --dump {} >{} 2>&1",
+                                TAPHEAP_BINARY, tapheap_test::Quote(s.record.string()),
+                                tapheap_test::Quote((s.dir / "replay-data").string()), tapheap_test::Quote(kFirstLevel.string()),
+                                s.dump["frame"].get<int>(), tapheap_test::Quote((s.dir / "replay.json").string()),
+                                tapheap_test::Quote((s.dir / "replay.txt").string()));
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(s.dir / "replay.txt");
+  json replay = json::parse(ReadFile(s.dir / "replay.json"));
+  for (const char* field : {"tray", "blocks", "store", "frame", "income", "objectives"})
+    EXPECT_EQ(replay[field], s.dump[field]) << field;
+}
+
+}  // namespace
+
+namespace {
+
+std::string RowLevel(const std::vector<std::string>& symbols) {
+  json level;
+  level["levelObjectiveList"] = json::parse(R"([{"blockType": "Heart", "count": 3}])");
+  level["gridLength"] = {{"x", symbols.size()}, {"y", 1}, {"z", 1}};
+  level["levelDataList"] = json::array();
+  for (size_t i = 0; i < symbols.size(); ++i)
+    level["levelDataList"].push_back({{"levelBlockData", {{"blockType", symbols[i]}, {"featureType", "None"}}},
+                                      {"gridIndex", {{"x", i}, {"y", 0}, {"z", 0}}}});
+  return level.dump(2);
+}
+
+// Each screen after a level in the real window, saved for a person to look at; the dump,
+// taken on the frame after the screenshot, says which panel was open on it.
+TEST(WindowScreensTest, EachResultPanelAndTheSettingsPanelAreShownInTheWindow) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  struct Case {
+    const char* shot;
+    std::vector<std::string> row;
+    std::string script;
+    const char* at;
+    int frames;
+    const char* panel;       // the dump's ui field that is true on the shot
+    const char* needsControl;  // a control the shipped scene must have, or null
+  };
+  const Case cases[] = {
+      {"window-success.png", {"Heart", "Heart", "Heart"}, "0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n", "3.5", 212,
+       "successPanel", nullptr},
+      {"window-failure.png", {"Heart", "Star", "Moon", "Sun", "Leaf", "Fire", "Paw"},
+       "0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n1.4 tapcell 3 0 0\n1.7 tapcell 4 0 0\n2.0 tapcell 5 0 0\n"
+       "2.3 tapcell 6 0 0\n",
+       "4.0", 242, "failedPanel", nullptr},
+      {"window-settings.png", {"Heart", "Star", "Moon"}, "0.5 click SettingsButton\n", "1.5", 92, "settingsPanel",
+       "SettingsButton"},
+  };
+  fs::path dir = tapheap_test::MakeTempDir("screens");
+  fs::create_directories(kShots);
+  XDisplay x(dir);
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    if (c.needsControl && ReadFile(fs::path(TAPHEAP_CONTENT_DIR) / "scene.json").find(c.needsControl) == std::string::npos) {
+      std::cout << "not shown: the scene has no " << c.needsControl << " yet\n";
+      continue;
+    }
+    std::ofstream(dir / "level.json") << RowLevel(c.row);
+    std::ofstream(dir / "script.txt") << c.script;
+    Child game({TAPHEAP_BINARY, "--data-dir", (dir / c.shot).string() + ".data", "--level", (dir / "level.json").string(),
+                "--script", (dir / "script.txt").string(), "--frames", std::to_string(c.frames), "--screenshot",
+                (kShots / c.shot).string(), "--at", c.at, "--dump", (dir / "dump.json").string()},
+               {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, dir / "out.txt",
+               dir / "err.txt");
+    auto status = game.Wait(40);
+    ASSERT_EQ(status, 0) << ReadFile(dir / "err.txt");
+    json dump = json::parse(ReadFile(dir / "dump.json"));
+    EXPECT_EQ(dump["ui"][c.panel], true) << dump["ui"];
+    engine::Image8 shot = engine::ReadPng(kShots / c.shot);
+    EXPECT_EQ(shot.width, 540);
+    EXPECT_EQ(shot.height, 960);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The figures themselves come from scripts/window-frame-time.sh; this pins that the window
+// build reports them and keeps the largest level within its draw calls.
+TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDrawCalls) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  fs::path dir = tapheap_test::MakeTempDir("stats");
+  XDisplay x(dir);
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  Child game({TAPHEAP_BINARY, "--data-dir", (dir / "data").string(), "--level",
+              (fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "100.json").string(), "--stats", "--frames", "150", "--dump",
+              (dir / "dump.json").string()},
+             {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, dir / "out.txt",
+             dir / "err.txt");
+  ASSERT_EQ(game.Wait(40), 0) << ReadFile(dir / "err.txt");
+  std::string out = ReadFile(dir / "out.txt");
+  std::cout << out;
+  EXPECT_NE(out.find("stats: "), std::string::npos) << out;
+  EXPECT_NE(out.find(" ms mean, "), std::string::npos) << out;
+  json render = json::parse(ReadFile(dir / "dump.json"))["render"];
+  EXPECT_LE(render["drawCalls"].get<int>(), 12) << render;
+  EXPECT_GT(render["triangles"].get<int>(), 201 * 100) << "every block is drawn";
+  fs::remove_all(dir);
+}
+
+}  // namespace
