@@ -347,23 +347,29 @@ void GameSceneBuilder::Tray() {
   }
   parts.tray->slotCount = v.slotCount;
 
+  // The look stands `behind` farther away on the rays through the slots and grows with
+  // the distance, so on screen each frame lies exactly under its slot.
+  const float grow = (v.distance + v.behind) / v.distance;
+  GameObject* look = scene.CreateObject("TrayLook", parts.camera);
+  look->transform()->setLocalPosition(Vec3(0, v.height, v.distance) * grow);
+  look->transform()->setLocalScale(Vec3(grow));
   // One mesh and one material for all frames, so they draw together.
-  const auto look = [&](const std::string& name, const SceneValues::Tray::Slab& slab) {
+  const auto slab = [&](const std::string& name, const SceneValues::Tray::Slab& values) {
     auto material = std::make_shared<engine::Material>(name);
-    material->setColor(slab.color);
-    return std::make_pair(RoundedSlab(slab.size, slab.thickness, slab.radius), material);
+    material->setColor(values.color);
+    return std::make_pair(RoundedSlab(values.size, values.thickness, values.radius), material);
   };
   const auto place = [&](const std::string& name, const auto& meshAndMaterial, Vec3 at) {
-    GameObject* go = scene.CreateObject(name, tray->transform());
+    GameObject* go = scene.CreateObject(name, look->transform());
     go->transform()->setLocalPosition(at);
     auto* renderer = go->AddComponent<engine::MeshRenderer>();
     renderer->mesh = meshAndMaterial.first;
     renderer->setSharedMaterial(meshAndMaterial.second);
   };
-  const float frameZ = v.behind + v.frames.thickness * 0.5f;
-  const auto frame = look("TrayFrame", v.frames);
-  for (int i = 0; i < v.slotCount; ++i) place("Frame " + std::to_string(i), frame, {slotX(i), 0, frameZ});
-  place("Bar", look("TrayBar", v.bar), {0, 0, v.behind + v.frames.thickness + v.bar.thickness * 0.5f});
+  const auto frame = slab("TrayFrame", v.frames);
+  for (int i = 0; i < v.slotCount; ++i)
+    place("Frame " + std::to_string(i), frame, {slotX(i), 0, v.frames.thickness * 0.5f});
+  place("Bar", slab("TrayBar", v.bar), {0, 0, v.frames.thickness + v.bar.thickness * 0.5f});
 }
 
 void GameSceneBuilder::Canvas() {

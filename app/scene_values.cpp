@@ -176,7 +176,7 @@ SceneValues ReadValues(Section root) {
   {
     Section s = root.Object("tray");
     v.tray.slotCount = s.Int("slotCount", 1, kMaxSlots);
-    v.tray.distance = s.Float("distance");
+    v.tray.distance = s.Positive("distance");
     v.tray.height = s.Float("height");
     v.tray.spacing = s.Float("spacing");
     v.tray.slotScale = s.Float("slotScale");

@@ -54,9 +54,11 @@ struct SceneValues {
     engine::Vec2 zoomLimits;
     float zoomFactor = 0;
   } input;
-  // The slots stand in a row `spacing` apart in front of the camera; behind them, `behind`
-  // further from the camera (more than half a block in a slot), a frame per slot and
-  // behind the frames the bar. Sizes are world units, in the camera's view plane.
+  // The slots stand in a row `spacing` apart, `distance` in front of the camera and
+  // `height` below its axis; a frame per slot and behind the frames the bar stand
+  // `behind` farther away (more than half a block in a slot), grown with the distance so
+  // that on screen they look as if they stood at the slots. Sizes are world units at the
+  // slots' distance.
   struct Tray {
     int slotCount = 0;
     float distance = 0, height = 0, spacing = 0, slotScale = 0, behind = 0;
