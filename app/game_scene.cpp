@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "app/slab_mesh.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/layers.h"
@@ -328,20 +329,47 @@ void GameSceneBuilder::CameraRig() {
 }
 
 // The tray is a row of slots in front of the camera, so it stays on screen while the
-// heap turns.
+// heap turns. Behind the slots a frame for each and behind those the bar: nearer to the
+// camera than the heap, so they hide what lies behind them, and farther than the blocks
+// in the slots, which sit in their frames.
 void GameSceneBuilder::Tray() {
   const SceneValues::Tray& v = values.tray;
   GameObject* tray = scene.CreateObject("Tray", parts.camera);
   tray->transform()->setLocalPosition({0, v.height, v.distance});
   parts.tray->inventoryArea = tray->transform();
   parts.tray->gumArea = tray->transform();
+  const auto slotX = [&](int i) { return (i - (v.slotCount - 1) * 0.5f) * v.spacing; };
   for (int i = 0; i < v.slotCount; ++i) {
     GameObject* slot = scene.CreateObject("Slot " + std::to_string(i), tray->transform());
-    slot->transform()->setLocalPosition({(i - (v.slotCount - 1) * 0.5f) * v.spacing, 0, 0});
+    slot->transform()->setLocalPosition({slotX(i), 0, 0});
     slot->transform()->setLocalScale(Vec3(v.slotScale));
     parts.tray->slots.push_back(slot->AddComponent<InventorySlot>());
   }
   parts.tray->slotCount = v.slotCount;
+
+  // The look stands `behind` farther away on the rays through the slots and grows with
+  // the distance, so on screen each frame lies exactly under its slot.
+  const float grow = (v.distance + v.behind) / v.distance;
+  GameObject* look = scene.CreateObject("TrayLook", parts.camera);
+  look->transform()->setLocalPosition(Vec3(0, v.height, v.distance) * grow);
+  look->transform()->setLocalScale(Vec3(grow));
+  // One mesh and one material for all frames, so they draw together.
+  const auto slab = [&](const std::string& name, const SceneValues::Tray::Slab& values) {
+    auto material = std::make_shared<engine::Material>(name);
+    material->setColor(values.color);
+    return std::make_pair(RoundedSlab(values.size, values.thickness, values.radius), material);
+  };
+  const auto place = [&](const std::string& name, const auto& meshAndMaterial, Vec3 at) {
+    GameObject* go = scene.CreateObject(name, look->transform());
+    go->transform()->setLocalPosition(at);
+    auto* renderer = go->AddComponent<engine::MeshRenderer>();
+    renderer->mesh = meshAndMaterial.first;
+    renderer->setSharedMaterial(meshAndMaterial.second);
+  };
+  const auto frame = slab("TrayFrame", v.frames);
+  for (int i = 0; i < v.slotCount; ++i)
+    place("Frame " + std::to_string(i), frame, {slotX(i), 0, v.frames.thickness * 0.5f});
+  place("Bar", slab("TrayBar", v.bar), {0, 0, v.frames.thickness + v.bar.thickness * 0.5f});
 }
 
 void GameSceneBuilder::Canvas() {
@@ -427,8 +455,16 @@ void GameSceneBuilder::Panels() {
               t.label.fontSize, v.colors.text, std::move(onClick));
   };
 
-  GameObject* success = UiObject(scene, "SuccessPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  AddImage(success, "panel", v.colors.panelShade, true);
+  // A backdrop over the whole screen that takes every press, and a card behind the contents.
+  auto panel = [&](const std::string& name) {
+    GameObject* p = UiObject(scene, name, parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
+    AddImage(p, "", v.colors.panelShade, true);
+    AddImage(UiObject(scene, "Window", p->transform(), kCentre, kCentre, {0, 0}, v.resultWindow.size), "window",
+             v.colors.resultWindow, false);
+    return p;
+  };
+
+  GameObject* success = panel("SuccessPanel");
   label("Title", success->transform(), v.successPanel.title);
   ui->levelTexts.push_back(label("LevelText", success->transform(), {"Level 1", v.successPanel.levelLabel}));
   ui->incomeText = label("IncomeText", success->transform(), {"0", v.successPanel.income});
@@ -437,8 +473,7 @@ void GameSceneBuilder::Panels() {
   success->SetActive(false);
   ui->levelSuccessPanel = success;
 
-  GameObject* failed = UiObject(scene, "FailedPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  AddImage(failed, "panel", v.colors.panelShade, true);
+  GameObject* failed = panel("FailedPanel");
   label("Title", failed->transform(), v.failedPanel.title);
   button("RetryButton", failed->transform(), v.failedPanel.button, v.colors.retryButton,
          [] { GameManager::Instance()->ReloadScene(); });
@@ -462,6 +497,7 @@ void GameSceneBuilder::Coins() {
 // The panel's backdrop takes every press, so while it is open no tap reaches the heap.
 void GameSceneBuilder::Settings() {
   const SceneValues::Ui::Settings& v = values.ui.settings;
+  const SceneValues::Ui::Settings::Panel::Texts& texts = v.panel.texts;
   const SceneValues::Ui::Colors& colors = values.ui.colors;
   const engine::Color plain{1, 1, 1, 1};
   const int fontSize = v.panel.fontSize;
@@ -470,41 +506,45 @@ void GameSceneBuilder::Settings() {
             "settings", plain, "", 0, colors.text, [] { Options::Instance()->OpenSettings(); });
 
   GameObject* panel = UiObject(scene, "SettingsPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  AddImage(panel, "panel", colors.panelShade, true);
+  AddImage(panel, "", colors.panelShade, true);
   GameObject* window = UiObject(scene, "Window", panel->transform(), kCentre, kCentre, {0, 0}, v.panel.size);
   AddImage(window, "window", colors.settingsWindow, true);
   AddText(UiObject(scene, "Title", window->transform(), kTop, kTop, {0, -fontSize * 1.5f},
                    {v.panel.size.x, fontSize * 2.0f}),
-          "Settings", fontSize, colors.text);
+          texts.title, fontSize, colors.text);
 
   const struct {
     const char* name;
-    const char* label;
+    const std::string* label;
     std::vector<engine::Ref<GameObject>> Options::*looks;
     void (Options::*change)();
-  } toggles[] = {{"SoundsToggle", "Sounds", &Options::sounds, &Options::ChangeSounds},
-                 {"MusicToggle", "Music", &Options::musics, &Options::ChangeMusic},
-                 {"VibrationsToggle", "Vibrations", &Options::vibrations, &Options::ChangeVibrations}};
-  int row = 0;
+  } toggles[] = {{"SoundsToggle", &texts.sounds, &Options::sounds, &Options::ChangeSounds},
+                 {"MusicToggle", &texts.music, &Options::musics, &Options::ChangeMusic},
+                 {"VibrationsToggle", &texts.vibrations, &Options::vibrations, &Options::ChangeVibrations}};
+  // A row: its label from the left edge, the switch at the right end.
+  const Vec2 row = v.panel.toggleSize;
+  const Vec2 knob{row.y * 1.3f, row.y * 0.7f};
+  const float inset = row.y * 0.3f;
+  int n = 0;
   for (const auto& t : toggles) {
     auto change = t.change;
     GameObject* toggle = UiObject(scene, t.name, window->transform(), kCentre, kCentre,
-                                  {0, static_cast<float>(1 - row++) * v.panel.toggleSpacing}, v.panel.toggleSize);
-    AddButton(scene, toggle, "toggle", plain, t.label, fontSize, colors.text,
-              [change] { (Options::Instance()->*change)(); });
-    // Two looks at the right end: entry 0 shows while the setting is on, entry 1 while off.
-    const float side = v.panel.toggleSize.y * 0.7f;
+                                  {0, static_cast<float>(1 - n++) * v.panel.toggleSpacing}, row);
+    AddButton(scene, toggle, "toggle", plain, "", 0, colors.text, [change] { (Options::Instance()->*change)(); });
+    AddText(UiObject(scene, "Label", toggle->transform(), {0, 0.5f}, {0, 0.5f},
+                     {inset + (row.x - knob.x - inset * 2) * 0.5f, 0}, {row.x - knob.x - inset * 2, row.y}),
+            *t.label, fontSize, colors.text, engine::Alignment::Left);
+    // Entry 0 shows while the setting is on, entry 1 while off.
     for (bool on : {true, false}) {
-      GameObject* look =
-          UiObject(scene, on ? "On" : "Off", toggle->transform(), {1, 0.5f}, {1, 0.5f}, {-side, 0}, Vec2(side));
+      GameObject* look = UiObject(scene, on ? "On" : "Off", toggle->transform(), {1, 0.5f}, {1, 0.5f},
+                                  {-inset - knob.x * 0.5f, 0}, knob);
       AddImage(look, on ? "toggle_on" : "toggle_off", on ? colors.toggleOn : colors.toggleOff, false);
       (parts.options->*t.looks).emplace_back(look);
     }
   }
   AddButton(scene,
-            UiObject(scene, "SettingsCloseButton", window->transform(), kBottom, kBottom, {0, v.panel.toggleSize.y},
-                     v.panel.toggleSize),
-            "button", plain, "Close", fontSize, colors.text, [] { Options::Instance()->CloseSettings(); });
+            UiObject(scene, "SettingsCloseButton", window->transform(), kBottom, kBottom, {0, row.y}, row),
+            "button", colors.closeButton, texts.close, fontSize, colors.text, [] { Options::Instance()->CloseSettings(); });
   panel->SetActive(false);
   parts.options->settingsPanel = panel;
 }

@@ -1,5 +1,6 @@
 #include "app/scene_values.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -175,10 +176,22 @@ SceneValues ReadValues(Section root) {
   {
     Section s = root.Object("tray");
     v.tray.slotCount = s.Int("slotCount", 1, kMaxSlots);
-    v.tray.distance = s.Float("distance");
+    v.tray.distance = s.Positive("distance");
     v.tray.height = s.Float("height");
     v.tray.spacing = s.Float("spacing");
     v.tray.slotScale = s.Float("slotScale");
+    v.tray.behind = s.Positive("behind");
+    const auto slab = [](Section b, engine::Vec2 size) {
+      SceneValues::Tray::Slab out{size, b.Positive("thickness"), b.Float("radius", 0, 1000), b.Colour("color")};
+      if (out.radius * 2 > std::min(size.x, size.y))
+        b.Fail("radius", Number(out.radius) + " is more than half the smaller side " + Number(std::min(size.x, size.y)));
+      return out;
+    };
+    Section bar = s.Object("bar");
+    v.tray.bar = slab(bar, bar.Size("size"));
+    Section frames = s.Object("frames");
+    const float frame = frames.Positive("size");
+    v.tray.frames = slab(frames, {frame, frame});
   }
   {
     Section s = root.Object("block");
@@ -246,7 +259,8 @@ SceneValues ReadValues(Section root) {
     Section c = ui.Object("colors");
     v.ui.colors = {c.Colour("text"),           c.Colour("coin"),           c.Colour("tick"),
                    c.Colour("panelShade"),     c.Colour("continueButton"), c.Colour("retryButton"),
-                   c.Colour("settingsWindow"), c.Colour("toggleOn"),       c.Colour("toggleOff")};
+                   c.Colour("settingsWindow"), c.Colour("toggleOn"),       c.Colour("toggleOff"),
+                   c.Colour("resultWindow"),   c.Colour("closeButton")};
     v.ui.levelLabel = ui.Object("levelLabel").Label();
     Section money = ui.Object("moneyCounter");
     v.ui.moneyCounter = {money.Box(), money.Object("coinIcon").Box(), money.Object("text").Label()};
@@ -273,8 +287,14 @@ SceneValues ReadValues(Section root) {
     Section button = settings.Object("button");
     v.ui.settings.button = {button.Vector2("position"), button.Positive("size")};
     Section panel = settings.Object("panel");
-    v.ui.settings.panel = {panel.Size("size"), panel.Size("toggleSize"), panel.Float("toggleSpacing", 0, 100000),
-                           panel.Int("fontSize", 1, 1000)};
+    v.ui.settings.panel.size = panel.Size("size");
+    v.ui.settings.panel.toggleSize = panel.Size("toggleSize");
+    v.ui.settings.panel.toggleSpacing = panel.Float("toggleSpacing", 0, 100000);
+    v.ui.settings.panel.fontSize = panel.Int("fontSize", 1, 1000);
+    Section texts = panel.Object("texts");
+    v.ui.settings.panel.texts = {texts.String("title"), texts.String("sounds"), texts.String("music"),
+                                 texts.String("vibrations"), texts.String("close")};
+    v.ui.resultWindow.size = ui.Object("resultWindow").Size("size");
     Section success = ui.Object("successPanel");
     v.ui.successPanel.title = success.Object("title").Text();
     v.ui.successPanel.button = success.Object("button").Text();

@@ -54,9 +54,19 @@ struct SceneValues {
     engine::Vec2 zoomLimits;
     float zoomFactor = 0;
   } input;
+  // The slots stand in a row `spacing` apart, `distance` in front of the camera and
+  // `height` below its axis; a frame per slot and behind the frames the bar stand
+  // `behind` farther away (more than half a block in a slot), grown with the distance so
+  // that on screen they look as if they stood at the slots. Sizes are world units at the
+  // slots' distance.
   struct Tray {
     int slotCount = 0;
-    float distance = 0, height = 0, spacing = 0, slotScale = 0;
+    float distance = 0, height = 0, spacing = 0, slotScale = 0, behind = 0;
+    struct Slab {
+      engine::Vec2 size;
+      float thickness = 0, radius = 0;
+      engine::Color color;
+    } bar, frames;
   } tray;
   // The particle burst a block plays when it vanishes.
   struct Burst {
@@ -114,7 +124,8 @@ struct SceneValues {
     engine::Vec2 referenceResolution;
     float matchWidthOrHeight = 0;
     struct Colors {
-      engine::Color text, coin, tick, panelShade, continueButton, retryButton, settingsWindow, toggleOn, toggleOff;
+      engine::Color text, coin, tick, panelShade, continueButton, retryButton, settingsWindow, toggleOn, toggleOff,
+          resultWindow, closeButton;
     } colors;
     UiLabel levelLabel;
     struct MoneyCounter {
@@ -154,8 +165,15 @@ struct SceneValues {
         engine::Vec2 size, toggleSize;
         float toggleSpacing = 0;
         int fontSize = 0;
+        struct Texts {
+          std::string title, sounds, music, vibrations, close;
+        } texts;
       } panel;
     } settings;
+    // The card behind a result panel's texts and control.
+    struct ResultWindow {
+      engine::Vec2 size;
+    } resultWindow;
     struct Panel {
       UiText title, button;
     };

@@ -38,6 +38,11 @@ TEST(SceneValuesTest, ShippedSceneFileReads) {
   EXPECT_EQ(v.ui.hints.tutorial1, j["ui"]["hints"]["tutorial1"]);
   EXPECT_EQ(v.ui.hints.pictures.tutorial3, j["ui"]["hints"]["pictures"]["tutorial3"]);
   EXPECT_EQ(v.ui.hand.alwaysFollow, j["ui"]["hand"]["alwaysFollow"].get<bool>());
+  const json& texts = j["ui"]["settings"]["panel"]["texts"];
+  EXPECT_EQ(v.ui.settings.panel.texts.title, texts["title"]);
+  EXPECT_EQ(v.ui.settings.panel.texts.vibrations, texts["vibrations"]);
+  EXPECT_EQ(v.ui.settings.panel.texts.close, texts["close"]);
+  EXPECT_EQ(v.tray.bar.size.x, j["tray"]["bar"]["size"]["x"].get<float>());
   EXPECT_GT(v.music.length, 0);
 }
 
@@ -89,6 +94,13 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
        "-5 is outside 0..100000"},
       {"sorting order out of range", "/ui/hand/sortingOrder", 0, "ui.hand.sortingOrder", "0 is outside 1..32767"},
       {"wrong type of a panel", "/ui/settings/panel", 3, "ui.settings.panel: expected an object", "3"},
+      {"missing settings text", "/ui/settings/panel/texts/music", nullptr, "ui.settings.panel.texts.music: required", ""},
+      {"tray look in front of the slots", "/tray/behind", 0, "tray.behind", "0 is not above 0"},
+      {"tray behind the camera", "/tray/distance", -5, "tray.distance", "-5 is not above 0"},
+      {"bar corner wider than the bar", "/tray/bar/radius", 0.3, "tray.bar.radius",
+       "is more than half the smaller side 0.44"},
+      {"frame without size", "/tray/frames/size", 0, "tray.frames.size", "0 is not above 0"},
+      {"result card without height", "/ui/resultWindow/size/y", 0, "ui.resultWindow.size.y", "0 is not above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

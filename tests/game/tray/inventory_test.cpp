@@ -118,8 +118,9 @@ TEST_F(TrayTest, ArrivingBlockArcsWhileTheOthersSlide) {
     highest = std::max(highest, p.y - onLine.y);
     EXPECT_LT(glm::length(first->transform()->localPosition()), 1e-4f);
   }
-  // The arc peaks at the lattice height (1) in the slot's units (scale 0.38).
-  EXPECT_GT(highest, 0.3f);
+  // The arc peaks at the lattice height (1) in the slot's units; the camera's pitch
+  // tilts it a little away from world up.
+  EXPECT_GT(highest, 0.7f * gametest::ShippedValues().tray.slotScale);
 }
 
 // A full tray always resolves, whatever the expected-arrival count says, so a gum
