@@ -6,39 +6,35 @@
 
 namespace engine {
 
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
-
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
-Scene* Component::scene() const { return gameObject_ ? gameObject_->scene() : nullptr; }
+Transform* Component::transform() const { return state_.gameObject ? state_.gameObject->transform() : nullptr; }
+Scene* Component::scene() const { return state_.gameObject ? state_.gameObject->scene() : nullptr; }
 
 bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroyPending_ && gameObject_ && gameObject_->activeInHierarchy() && IsAlive();
+  return enabled_ && !state_.destroyPending && state_.gameObject && state_.gameObject->activeInHierarchy() && IsAlive();
 }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!gameObject_) return;
-  Scene* s = gameObject_->scene();
+  if (!state_.gameObject) return;
+  Scene* s = state_.gameObject->scene();
   if (enabled)
     s->ComponentActivated(this);
-  else if (enableApplied_) {
-    enableApplied_ = false;
-    OnDisable();
-  }
+  else
+    s->RunDisable(this);
 }
 
 void Component::StartRoutine(Routine routine) {
-  if (!gameObject_) return;
-  gameObject_->scene()->StartRoutine(this, std::move(routine));
+  if (!state_.gameObject) return;
+  state_.gameObject->scene()->StartRoutine(this, std::move(routine));
 }
 
 bool Component::StartRoutine(std::string_view name) {
   auto r = RoutineByName(name);
   if (!r) {
-    Log::Error("No routine named '" + std::string(name) + "' on " + (gameObject_ ? gameObject_->name : std::string("?")));
+    Log::Error("No routine named '" + std::string(name) + "' on " + (state_.gameObject ? state_.gameObject->name : std::string("?")));
     return false;
   }
   StartRoutine(std::move(*r));
@@ -46,7 +42,7 @@ bool Component::StartRoutine(std::string_view name) {
 }
 
 void Component::StopAllRoutines() {
-  if (gameObject_) gameObject_->scene()->StopRoutines(this);
+  if (state_.gameObject) state_.gameObject->scene()->StopRoutines(this);
 }
 
 }  // namespace engine

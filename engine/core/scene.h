@@ -91,17 +91,44 @@ class Scene {
   bool Searchable(const Component* c) const;
   GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
   GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
+  void Track(Component* c);  // joins the creation order
   void Register(Component* c);
   void Activate(GameObject* root);  // hooks for a subtree that became active
   void ApplyActive(GameObject* go, bool parentActive);
   void ComponentActivated(Component* c);
   void ComponentDeactivated(Component* c);
+  // The one place that runs OnDisable for a component whose OnEnable ran.
+  void RunDisable(Component* c);
   void CarryOutDestroy(Object* object);
   void DestroyObjectTree(GameObject* go);
   void ResumeRoutine(RoutineEntry& e);
 
+  // The components one per-frame pass visits: those whose class has the pass's hook,
+  // from when they are enabled, in creation order. Entries of components switched off
+  // since stay until the list is next tidied (at the start of its pass); entries of
+  // destroyed ones are emptied before their memory goes.
+  struct HookList {
+    struct Entry {
+      Component* component;  // null once destroyed
+      unsigned long long sequence;
+    };
+    unsigned hook = 0;
+    std::vector<Entry> items;
+    size_t cursor = 0;  // the entry being visited while the pass runs
+    bool running = false;
+  };
+  void Enlist(HookList& list, Component* c);
+  void Tidy(HookList& list);
+  void ForgetDead();  // empties the lists' entries of destroyed components
+  template <class Visit>
+  void RunPass(HookList& list, Visit&& visit);
+
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components
+  HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false};
+  HookList frames_{Component::kFrameHook, {}, 0, false};
+  HookList lates_{Component::kLateFrameHook, {}, 0, false};
+  unsigned long long nextSequence_ = 0;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<PendingDestroy> pendingDestroy_;
   bool running_ = false;

@@ -227,9 +227,12 @@ sqlite3* OpenAt(const fs::path& path) {
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA synchronous = FULL");
     CheckWritable(db);
-  } catch (const SqliteFailure& f) {
+  } catch (SqliteFailure& f) {
     sqlite3_close_v2(db);
     if (MeansUnusable(f.code)) throw Unusable{f.message};
+    // A store in write-ahead mode cannot even be read where its log cannot be written.
+    if ((f.code & 0xff) == SQLITE_READONLY && f.message.rfind("it cannot be written", 0) != 0)
+      f.message = "it cannot be written: " + f.message;
     throw;
   } catch (...) {
     sqlite3_close_v2(db);
