@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,57 @@ TEST_F(CoreTest, HooksRunInFixedOrderOverALifetime) {
   Frames(1);
   // A destroyed object gets no more frame hooks, only its disable and destroy.
   EXPECT_EQ(g_log, (std::vector<std::string>{"b:frame", "b:late", "a:disable", "a:destroy"}));
+}
+
+// Runs an action from its every-frame hook.
+class Actor : public ComponentOf<Actor> {
+ public:
+  std::function<void()> onFrame;
+  void OnFrame() override {
+    if (onFrame) onFrame();
+  }
+};
+
+TEST_F(CoreTest, PassesFollowCreationOrderWhateverOrderComponentsAreSwitchedOnIn) {
+  std::vector<Recorder*> r;
+  for (const char* tag : {"a", "b", "c"}) r.push_back(AddRecorder(CreateObject(tag), tag));
+  Frames(1);
+  for (Recorder* x : {r[2], r[0], r[1]}) x->SetEnabled(false);
+  for (Recorder* x : {r[1], r[2], r[0]}) x->SetEnabled(true);
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:frame", "b:frame", "c:frame", "a:late", "b:late", "c:late"}));
+}
+
+TEST_F(CoreTest, ComponentSwitchedOnDuringAPassRunsThisFrameOnlyWhenItComesLater) {
+  Recorder* before = AddRecorder(CreateObject("before"), "before");
+  Actor* actor = CreateObject("actor")->AddComponent<Actor>();
+  Recorder* after = AddRecorder(CreateObject("after"), "after");
+  Frames(1);
+  before->SetEnabled(false);
+  after->SetEnabled(false);
+  actor->onFrame = [&] {
+    before->SetEnabled(true);
+    after->SetEnabled(true);
+  };
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"before:enable", "after:enable", "after:frame", "before:late",
+                                             "after:late"}));
+}
+
+TEST_F(CoreTest, ComponentDestroyedAtOnceDuringAPassGetsNoMoreHooks) {
+  Actor* actor = CreateObject("actor")->AddComponent<Actor>();
+  GameObject* victim = CreateObject("victim");
+  AddRecorder(victim, "v");
+  Frames(1);
+  actor->onFrame = [&] {
+    if (victim) ActiveScene().DestroyImmediate(victim);
+    victim = nullptr;
+  };
+  g_log.clear();
+  Frames(2);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"v:disable", "v:destroy"}));
 }
 
 TEST_F(CoreTest, ObjectCreatedDuringPlayStartsAtOnceAndGetsFirstFrameNextFrame) {
