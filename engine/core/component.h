@@ -33,7 +33,7 @@ class Component : public Object {
   // The per-frame hooks a class overrides.
   enum FrameHook : unsigned { kFirstFrameHook = 1, kFrameHook = 2, kLateFrameHook = 4, kAllFrameHooks = 7 };
 
-  GameObject* gameObject() const { return state_.gameObject; }
+  GameObject* gameObject() const { return registration_.gameObject; }
   Transform* transform() const;
   Scene* scene() const;
 
@@ -59,6 +59,10 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
+  // A component whose every-frame hook has nothing to do for now can step out of the
+  // every-frame pass until it has again. Components are in it by default.
+  void SetFrameHookWanted(bool wanted);
+
   // Routines that can be started by name.
   virtual std::optional<Routine> RoutineByName(std::string_view) { return std::nullopt; }
 
@@ -75,7 +79,7 @@ class Component : public Object {
   friend class GameObject;
   friend class Scene;
   // What the scene keeps on a component: a copy starts afresh, unattached.
-  struct SceneState {
+  struct Registration {
     GameObject* gameObject = nullptr;
     unsigned long long sequence = 0;  // creation order in the scene
     unsigned hooks = 0;               // FrameHooks(), read when it joined the scene
@@ -84,12 +88,13 @@ class Component : public Object {
     bool firstFrameDone = false;
     bool enableApplied = false;  // OnEnable ran without a matching OnDisable
     bool destroyPending = false;
-    SceneState() = default;
-    SceneState(const SceneState&) {}
-    SceneState& operator=(const SceneState&) { return *this; }
+    bool frameIdle = false;  // out of the every-frame pass (SetFrameHookWanted)
+    Registration() = default;
+    Registration(const Registration&) {}
+    Registration& operator=(const Registration&) { return *this; }
   };
 
-  SceneState state_;
+  Registration registration_;
   bool enabled_ = true;
 };
 

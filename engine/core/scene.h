@@ -99,6 +99,7 @@ class Scene {
   void ComponentDeactivated(Component* c);
   // The one place that runs OnDisable for a component whose OnEnable ran.
   void RunDisable(Component* c);
+  void FrameHookChanged(Component* c);  // SetFrameHookWanted
   void CarryOutDestroy(Object* object);
   void DestroyObjectTree(GameObject* go);
   void ResumeRoutine(RoutineEntry& e);
@@ -116,6 +117,7 @@ class Scene {
     std::vector<Entry> items;
     size_t cursor = 0;  // the entry being visited while the pass runs
     bool running = false;
+    bool untidy = false;  // an entry may no longer belong
   };
   void Enlist(HookList& list, Component* c);
   void Tidy(HookList& list);
@@ -125,9 +127,9 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components
-  HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false};
-  HookList frames_{Component::kFrameHook, {}, 0, false};
-  HookList lates_{Component::kLateFrameHook, {}, 0, false};
+  HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false, false};
+  HookList frames_{Component::kFrameHook, {}, 0, false, false};
+  HookList lates_{Component::kLateFrameHook, {}, 0, false, false};
   unsigned long long nextSequence_ = 0;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<PendingDestroy> pendingDestroy_;
