@@ -62,6 +62,7 @@ Scene::~Scene() {
     o->MarkDead();
   }
   order_.clear();
+  byType_.clear();
   for (HookList* list : {&firstFrames_, &frames_, &lates_}) list->items.clear();
   // Unlink hierarchy so transform destructors don't touch freed parents.
   for (auto& o : objects_) {
@@ -105,6 +106,19 @@ void Scene::Track(Component* c) {
   c->registration_.sequence = ++nextSequence_;
   c->registration_.hooks = c->FrameHooks();
   order_.push_back(c);
+  byType_[typeid(*c)].push_back(c);
+}
+
+const std::vector<Component*>& Scene::OfExactType(std::type_index type) const {
+  static const std::vector<Component*> none;
+  auto it = byType_.find(type);
+  return it == byType_.end() ? none : it->second;
+}
+
+void Scene::EraseDeadFromOrder() {
+  auto dead = [](Component* c) { return !c->IsAlive(); };
+  std::erase_if(order_, dead);
+  for (auto& [type, list] : byType_) std::erase_if(list, dead);
 }
 
 void Scene::Register(Component* c) {
@@ -342,7 +356,7 @@ void Scene::DestroyImmediate(Object* object) {
   CarryOutDestroy(object);
   if (tearingDown_) return;  // the destructor frees everything and walks order_ by index
   ForgetDead();
-  std::erase_if(order_, [](Component* c) { return !c->IsAlive(); });
+  EraseDeadFromOrder();
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
 }
 
@@ -388,7 +402,7 @@ void Scene::RunDestruction() {
   }
   if (!any) return;
   ForgetDead();
-  std::erase_if(order_, [](Component* c) { return !c->IsAlive(); });
+  EraseDeadFromOrder();
   for (auto& o : objects_)
     if (o->IsAlive())
       std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });

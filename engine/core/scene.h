@@ -2,6 +2,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -45,17 +48,29 @@ class Scene {
   void DestroyImmediate(Object* object);
 
   // Active components of a type (on objects active in hierarchy), in creation order.
+  // A final class has no subclasses, so its search walks only the components of exactly
+  // that class; any other walks the whole scene.
   template <class T>
   T* FindFirst() const {
-    for (Component* c : order_)
-      if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) return p;
+    if constexpr (std::is_final_v<T>) {
+      for (Component* c : OfExactType(typeid(T)))
+        if (Searchable(c)) return static_cast<T*>(c);
+    } else {
+      for (Component* c : order_)
+        if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) return p;
+    }
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
-    for (Component* c : order_)
-      if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) out.push_back(p);
+    if constexpr (std::is_final_v<T>) {
+      for (Component* c : OfExactType(typeid(T)))
+        if (Searchable(c)) out.push_back(static_cast<T*>(c));
+    } else {
+      for (Component* c : order_)
+        if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) out.push_back(p);
+    }
     return out;
   }
   GameObject* FindObject(std::string_view name) const;  // first active object of that name
@@ -89,6 +104,8 @@ class Scene {
   };
 
   bool Searchable(const Component* c) const;
+  const std::vector<Component*>& OfExactType(std::type_index type) const;
+  void EraseDeadFromOrder();
   GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
   GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
   void Track(Component* c);  // joins the creation order
@@ -127,6 +144,7 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components
+  std::unordered_map<std::type_index, std::vector<Component*>> byType_;  // order_ by exact class
   HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false, false};
   HookList frames_{Component::kFrameHook, {}, 0, false, false};
   HookList lates_{Component::kLateFrameHook, {}, 0, false, false};

@@ -194,6 +194,29 @@ TEST_F(CoreTest, SearchesReturnActiveComponentsInCreationOrder) {
   EXPECT_EQ(FindAll<Recorder>().size(), 3u);
 }
 
+class Leaf final : public ComponentOf<Leaf> {};
+
+// Searches for a final class go by the scene's index of exact classes: the same rules,
+// also for copies of templates and for destroyed components.
+TEST_F(CoreTest, SearchForAFinalClassFollowsTheSameRules) {
+  GameObject* tmpl = ActiveScene().CreateTemplate("leaf template");
+  tmpl->AddComponent<Leaf>();
+  auto* l1 = CreateObject("1")->AddComponent<Leaf>();
+  GameObject* off = CreateObject("2");
+  off->AddComponent<Leaf>();
+  off->SetActive(false);
+  auto* l3 = Instantiate(*tmpl)->GetComponent<Leaf>();
+  auto* gone = CreateObject("4")->AddComponent<Leaf>();
+  ActiveScene().Destroy(gone);
+  EXPECT_EQ(FindAll<Leaf>(), (std::vector<Leaf*>{l1, l3}));
+  EXPECT_EQ(FindFirst<Leaf>(), l1);
+  Frames(1);
+  ActiveScene().DestroyImmediate(l1->gameObject());
+  EXPECT_EQ(FindFirst<Leaf>(), l3);
+  off->SetActive(true);
+  EXPECT_EQ(FindAll<Leaf>().size(), 2u);
+}
+
 TEST_F(CoreTest, CopyOfTemplateRemapsReferencesIntoTheCopy) {
   Scene& s = ActiveScene();
   GameObject* outside = s.CreateObject("outside");
