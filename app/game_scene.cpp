@@ -148,7 +148,7 @@ void GameSceneBuilder::BlockTemplates() {
     const std::string name(BlockTypeName(symbol.blockType));
     GameObject* root = scene.CreateTemplate("Block " + name);
     root->layer = engine::Layers::kBlock;
-    root->AddComponent<engine::BoxCollider>()->size = Vec3(look.colliderSize);
+    root->AddComponent<engine::BoxCollider>()->setSize(Vec3(look.colliderSize));
     auto* block = root->AddComponent<Block>();
     block->blockType = symbol.blockType;
     // The size sits on the holder: a barrel scales the model itself to 0 and back to 1.

@@ -64,6 +64,12 @@ class Transform final : public ComponentOf<Transform> {
   // Recompute counter, for tests of the cache.
   static long long recomputeCount();
 
+  // Moves of watched transforms: the count goes up whenever a watched transform's world
+  // pose may have changed (it or one above it moved). Physics watches the transforms of
+  // its colliders, so that it knows when its ray-cast tree is out of date.
+  void Watch(bool on) { watchers_ += on ? 1 : -1; }
+  static unsigned long long watchedMoves();
+
  private:
   friend class Scene;
   friend class GameObject;
@@ -77,6 +83,16 @@ class Transform final : public ComponentOf<Transform> {
   std::vector<Transform*> children_;
   mutable Mat4 world_{1};
   mutable bool dirty_ = true;
+  struct Watchers {  // not copied: a copy is watched by its own colliders
+    int count = 0;
+    Watchers() = default;
+    Watchers(const Watchers&) {}
+    Watchers& operator=(const Watchers&) { return *this; }
+    Watchers& operator+=(int d) {
+      count += d;
+      return *this;
+    }
+  } watchers_;
 };
 
 }  // namespace engine
