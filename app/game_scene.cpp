@@ -143,11 +143,12 @@ void GameSceneBuilder::CellTemplate() {
 // Collider and Block on the root, the model under a holder, and the burst played when
 // the block vanishes.
 void GameSceneBuilder::BlockTemplates() {
+  engine::Layers::SetName(kBlockLayer, kBlockLayerName);
   const SceneValues::Block& look = values.block;
   for (const SceneValues::Symbol& symbol : values.symbols) {
     const std::string name(BlockTypeName(symbol.blockType));
     GameObject* root = scene.CreateTemplate("Block " + name);
-    root->layer = engine::Layers::kBlock;
+    root->layer = kBlockLayer;
     root->AddComponent<engine::BoxCollider>()->setSize(Vec3(look.colliderSize));
     auto* block = root->AddComponent<Block>();
     block->blockType = symbol.blockType;

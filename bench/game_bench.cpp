@@ -93,7 +93,7 @@ bool PickablePoint(Vec2& out) {
     if (b->isInInventory) continue;
     Vec2 p(cam->WorldToScreenPoint(b->transform()->position()));
     RaycastHit hit;
-    if (Physics::Raycast(cam->ScreenPointToRay(p), hit, Physics::kInfinity, 1u << Layers::kBlock) &&
+    if (Physics::Raycast(cam->ScreenPointToRay(p), hit, Physics::kInfinity, 1u << kBlockLayer) &&
         hit.transform == b->transform())
       return out = p, true;
   }
@@ -107,7 +107,7 @@ Vec2 EmptyPoint() {
     for (int x = 40; x < Screen::width(); x += 40) {
       RaycastHit hit;
       Vec2 p(static_cast<float>(x), static_cast<float>(y));
-      if (!Physics::Raycast(cam->ScreenPointToRay(p), hit, Physics::kInfinity, 1u << Layers::kBlock)) return p;
+      if (!Physics::Raycast(cam->ScreenPointToRay(p), hit, Physics::kInfinity, 1u << kBlockLayer)) return p;
     }
   return Vec2(1, 1);
 }
@@ -198,7 +198,7 @@ void BM_GamePick(benchmark::State& state) {
   RaycastHit hit;
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Physics::Raycast(rays[i++ & 1], hit, Physics::kInfinity, 1u << Layers::kBlock));
+    benchmark::DoNotOptimize(Physics::Raycast(rays[i++ & 1], hit, Physics::kInfinity, 1u << kBlockLayer));
   }
   Finish();
 }

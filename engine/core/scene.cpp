@@ -7,7 +7,6 @@
 
 #include "engine/services/log.h"
 #include "engine/time/time.h"
-#include "engine/tween/tween.h"
 
 namespace engine {
 
@@ -18,19 +17,6 @@ struct Scene::RoutineEntry {
   bool running = false;
   bool stop = false;
 };
-
-// Routine awaiters: the scheduler reads the wake condition off the promise.
-std::suspend_always Routine::promise_type::await_transform(Wait w) {
-  resumeAt = Time::timeExact() + static_cast<double>(w.seconds);
-  minFrame = Time::frameCount() + 1;
-  return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(NextFrame) {
-  resumeAt = 0;
-  minFrame = Time::frameCount() + 1;
-  return {};
-}
 
 Scene::Scene(int index, std::string sceneName) : buildIndex(index), name(std::move(sceneName)) {}
 
@@ -513,12 +499,18 @@ struct ManagerState {
   std::optional<int> pending;
   Scene* tearingDown = nullptr;  // the old scene while its destruction hooks run
   std::vector<std::pair<int, std::function<void(Scene&)>>> listeners;
+  std::vector<std::pair<int, std::function<void()>>> changeListeners;
   int nextListener = 1;
   bool swapping = false;
 };
 ManagerState& M() {
   static ManagerState m;
   return m;
+}
+
+void NotifySceneChange() {
+  auto listeners = M().changeListeners;
+  for (auto& [id, l] : listeners) l();
 }
 }  // namespace
 
@@ -545,7 +537,7 @@ Scene& SceneManager::LoadNow(int buildIndex) {
   auto it = m.registry.find(buildIndex);
   if (it == m.registry.end()) throw std::runtime_error("no scene registered with build index " + std::to_string(buildIndex));
   Unload();
-  tween::KillAll();
+  NotifySceneChange();
   m.active = std::make_unique<Scene>(buildIndex, it->second.name);
   it->second.builder(*m.active);
   m.active->Start();
@@ -568,7 +560,7 @@ bool SceneManager::HasActive() { return M().active != nullptr; }
 
 Scene& SceneManager::CreateEmpty() {
   Unload();
-  tween::KillAll();
+  NotifySceneChange();
   M().pending.reset();
   return Active();
 }
@@ -589,6 +581,17 @@ int SceneManager::AddLoadListener(std::function<void(Scene&)> listener) {
   int id = m.nextListener++;
   m.listeners.emplace_back(id, std::move(listener));
   return id;
+}
+
+int SceneManager::AddSceneChangeListener(std::function<void()> listener) {
+  auto& m = M();
+  int id = m.nextListener++;
+  m.changeListeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void SceneManager::RemoveSceneChangeListener(int id) {
+  std::erase_if(M().changeListeners, [id](auto& p) { return p.first == id; });
 }
 
 void SceneManager::RemoveLoadListener(int id) {

@@ -176,6 +176,11 @@ class SceneManager {
   // Told after every load, with the new scene (the trace records it).
   static int AddLoadListener(std::function<void(Scene&)> listener);
   static void RemoveLoadListener(int id);
+  // Told at every change of scene (a load, or CreateEmpty) once the old scene is gone and
+  // before the new one is built; modules that keep state about a scene's objects (the
+  // tweens) drop it here.
+  static int AddSceneChangeListener(std::function<void()> listener);
+  static void RemoveSceneChangeListener(int id);
   static void ClearRegistry();
 };
 

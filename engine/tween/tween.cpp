@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/services/log.h"
 #include "engine/services/random.h"
@@ -123,6 +124,9 @@ struct Store {
 
 Store& S() {
   static Store s;
+  // Every scene change ends every tween (their targets are gone with the old scene).
+  static const int listener = SceneManager::AddSceneChangeListener([] { KillAll(); });
+  (void)listener;
   return s;
 }
 

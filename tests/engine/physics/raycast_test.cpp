@@ -13,6 +13,9 @@
 
 using namespace engine;
 
+// A layer the tests name themselves, as the game names its own.
+constexpr int kPickLayer = 6;
+
 namespace {
 
 class RaycastTest : public ::testing::Test {
@@ -20,6 +23,7 @@ class RaycastTest : public ::testing::Test {
   void SetUp() override {
     Time::Reset();
     SceneManager::CreateEmpty();
+    Layers::SetName(kPickLayer, "Pick");
   }
   void TearDown() override { SceneManager::CreateEmpty(); }
 
@@ -138,14 +142,14 @@ TEST_F(RaycastTest, NearestHitWinsWhateverTheCreationOrder) {
 
 TEST_F(RaycastTest, LayerMaskFiltersColliders) {
   auto* plain = Box({0, 0, 5}, {}, Vec3(1), nullptr, Layers::kDefault);
-  auto* block = Box({0, 0, 10}, {}, Vec3(1), nullptr, Layers::kBlock);
+  auto* block = Box({0, 0, 10}, {}, Vec3(1), nullptr, kPickLayer);
   struct Case {
     unsigned mask;
     BoxCollider* expected;
   };
   const Case cases[] = {
       {Layers::kAll, plain},
-      {Layers::GetMask({"Block"}), block},
+      {Layers::GetMask({"Pick"}), block},
       {1u << Layers::kDefault, plain},
       {Layers::GetMask({"UI"}), nullptr},
       {0, nullptr},
@@ -160,9 +164,9 @@ TEST_F(RaycastTest, LayerMaskFiltersColliders) {
     }
   }
   // The layer is read at cast time.
-  plain->gameObject()->layer = Layers::kBlock;
+  plain->gameObject()->layer = kPickLayer;
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Ray{{}, {0, 0, 1}}, hit, Physics::kInfinity, Layers::GetMask({"Block"})));
+  ASSERT_TRUE(Physics::Raycast(Ray{{}, {0, 0, 1}}, hit, Physics::kInfinity, Layers::GetMask({"Pick"})));
   EXPECT_EQ(hit.collider, plain);
 }
 
