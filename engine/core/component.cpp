@@ -8,18 +8,18 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return registration_.gameObject ? registration_.gameObject->transform() : nullptr; }
-Scene* Component::scene() const { return registration_.gameObject ? registration_.gameObject->scene() : nullptr; }
+Transform* Component::transform() const { return registration_->gameObject ? registration_->gameObject->transform() : nullptr; }
+Scene* Component::scene() const { return registration_->gameObject ? registration_->gameObject->scene() : nullptr; }
 
 bool Component::isActiveAndEnabled() const {
-  return enabled_ && !registration_.destroyPending && registration_.gameObject && registration_.gameObject->activeInHierarchy() && IsAlive();
+  return enabled_ && !registration_->destroyPending && registration_->gameObject && registration_->gameObject->activeInHierarchy() && IsAlive();
 }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!registration_.gameObject) return;
-  Scene* s = registration_.gameObject->scene();
+  if (!registration_->gameObject) return;
+  Scene* s = registration_->gameObject->scene();
   if (enabled)
     s->ComponentActivated(this);
   else
@@ -27,20 +27,20 @@ void Component::SetEnabled(bool enabled) {
 }
 
 void Component::SetFrameHookWanted(bool wanted) {
-  if (registration_.frameIdle != wanted) return;
-  registration_.frameIdle = !wanted;
-  if (registration_.gameObject) registration_.gameObject->scene()->FrameHookChanged(this);
+  if (registration_->frameIdle != wanted) return;
+  registration_->frameIdle = !wanted;
+  if (registration_->gameObject) registration_->gameObject->scene()->FrameHookChanged(this);
 }
 
 void Component::StartRoutine(Routine routine) {
-  if (!registration_.gameObject) return;
-  registration_.gameObject->scene()->StartRoutine(this, std::move(routine));
+  if (!registration_->gameObject) return;
+  registration_->gameObject->scene()->StartRoutine(this, std::move(routine));
 }
 
 bool Component::StartRoutine(std::string_view name) {
   auto r = RoutineByName(name);
   if (!r) {
-    Log::Error("No routine named '" + std::string(name) + "' on " + (registration_.gameObject ? registration_.gameObject->name : std::string("?")));
+    Log::Error("No routine named '" + std::string(name) + "' on " + (registration_->gameObject ? registration_->gameObject->name : std::string("?")));
     return false;
   }
   StartRoutine(std::move(*r));
@@ -48,7 +48,7 @@ bool Component::StartRoutine(std::string_view name) {
 }
 
 void Component::StopAllRoutines() {
-  if (registration_.gameObject) registration_.gameObject->scene()->StopRoutines(this);
+  if (registration_->gameObject) registration_->gameObject->scene()->StopRoutines(this);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/not_copied.h"
 #include "engine/core/object.h"
 #include "engine/routine/routine.h"
 
@@ -33,7 +34,7 @@ class Component : public Object {
   // The per-frame hooks a class overrides.
   enum FrameHook : unsigned { kFirstFrameHook = 1, kFrameHook = 2, kLateFrameHook = 4, kAllFrameHooks = 7 };
 
-  GameObject* gameObject() const { return registration_.gameObject; }
+  GameObject* gameObject() const { return registration_->gameObject; }
   Transform* transform() const;
   Scene* scene() const;
 
@@ -89,12 +90,9 @@ class Component : public Object {
     bool enableApplied = false;  // OnEnable ran without a matching OnDisable
     bool destroyPending = false;
     bool frameIdle = false;  // out of the every-frame pass (SetFrameHookWanted)
-    Registration() = default;
-    Registration(const Registration&) {}
-    Registration& operator=(const Registration&) { return *this; }
   };
 
-  Registration registration_;
+  NotCopied<Registration> registration_;
   bool enabled_ = true;
 };
 

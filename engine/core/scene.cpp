@@ -41,7 +41,7 @@ Scene::~Scene() {
   for (size_t i = 0; i < count; ++i) {
     Component* c = order_[i];
     if (!c->IsAlive()) continue;
-    if (c->registration_.sceneStarted) c->OnDestroy();
+    if (c->registration_->sceneStarted) c->OnDestroy();
   }
   for (auto& o : objects_) {
     for (auto& c : o->components_) c->MarkDead();
@@ -65,7 +65,7 @@ GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isT
   g->scene_ = this;
   g->template_ = isTemplate;
   auto t = std::make_unique<Transform>();
-  t->registration_.gameObject = g;
+  t->registration_->gameObject = g;
   g->transform_ = t.get();
   g->components_.push_back(std::move(t));
   objects_.push_back(std::move(go));
@@ -89,8 +89,8 @@ GameObject* Scene::CreateTemplate(std::string objectName, Transform* parent) {
 }
 
 void Scene::Track(Component* c) {
-  c->registration_.sequence = ++nextSequence_;
-  c->registration_.hooks = c->FrameHooks();
+  c->registration_->sequence = ++nextSequence_;
+  c->registration_->hooks = c->FrameHooks();
   order_.push_back(c);
   byType_[typeid(*c)].push_back(c);
 }
@@ -109,22 +109,22 @@ void Scene::EraseDeadFromOrder() {
 
 void Scene::Register(Component* c) {
   Track(c);
-  if (running_ && !suspendHooks_ && c->registration_.gameObject->activeInHierarchy_) ComponentActivated(c);
+  if (running_ && !suspendHooks_ && c->registration_->gameObject->activeInHierarchy_) ComponentActivated(c);
 }
 
 void Scene::ComponentActivated(Component* c) {
-  if (tearingDown_ || !running_ || c->registration_.destroyPending || !c->IsAlive()) return;
-  if (!c->registration_.gameObject->activeInHierarchy_) return;
-  if (!c->registration_.sceneStarted) {
-    c->registration_.sceneStarted = true;
+  if (tearingDown_ || !running_ || c->registration_->destroyPending || !c->IsAlive()) return;
+  if (!c->registration_->gameObject->activeInHierarchy_) return;
+  if (!c->registration_->sceneStarted) {
+    c->registration_->sceneStarted = true;
     c->OnSceneStart();
   }
-  if (c->enabled_ && !c->registration_.enableApplied && c->registration_.gameObject->activeInHierarchy_ && c->IsAlive() && !c->registration_.destroyPending) {
-    c->registration_.enableApplied = true;
+  if (c->enabled_ && !c->registration_->enableApplied && c->registration_->gameObject->activeInHierarchy_ && c->IsAlive() && !c->registration_->destroyPending) {
+    c->registration_->enableApplied = true;
     // Every hooked component needs its first frame before its other per-frame hooks run.
-    if (c->registration_.hooks && !c->registration_.firstFrameDone) Enlist(firstFrames_, c);
-    if ((c->registration_.hooks & Component::kFrameHook) && !c->registration_.frameIdle) Enlist(frames_, c);
-    if (c->registration_.hooks & Component::kLateFrameHook) Enlist(lates_, c);
+    if (c->registration_->hooks && !c->registration_->firstFrameDone) Enlist(firstFrames_, c);
+    if ((c->registration_->hooks & Component::kFrameHook) && !c->registration_->frameIdle) Enlist(frames_, c);
+    if (c->registration_->hooks & Component::kLateFrameHook) Enlist(lates_, c);
     c->OnEnable();
   }
 }
@@ -135,25 +135,25 @@ void Scene::ComponentDeactivated(Component* c) {
 }
 
 void Scene::RunDisable(Component* c) {
-  if (!c->registration_.enableApplied) return;
-  c->registration_.enableApplied = false;
+  if (!c->registration_->enableApplied) return;
+  c->registration_->enableApplied = false;
   // Its pass entries go when the lists are next tidied.
   for (HookList* list : {&firstFrames_, &frames_, &lates_})
-    if (c->registration_.listed & list->hook) list->untidy = true;
+    if (c->registration_->listed & list->hook) list->untidy = true;
   c->OnDisable();
 }
 
 void Scene::FrameHookChanged(Component* c) {
-  if (c->registration_.frameIdle)
-    frames_.untidy = frames_.untidy || (c->registration_.listed & Component::kFrameHook);
-  else if (c->registration_.enableApplied && (c->registration_.hooks & Component::kFrameHook))
+  if (c->registration_->frameIdle)
+    frames_.untidy = frames_.untidy || (c->registration_->listed & Component::kFrameHook);
+  else if (c->registration_->enableApplied && (c->registration_->hooks & Component::kFrameHook))
     Enlist(frames_, c);
 }
 
 void Scene::Enlist(HookList& list, Component* c) {
-  if (c->registration_.listed & list.hook) return;
-  c->registration_.listed |= list.hook;
-  const unsigned long long seq = c->registration_.sequence;
+  if (c->registration_->listed & list.hook) return;
+  c->registration_->listed |= list.hook;
+  const unsigned long long seq = c->registration_->sequence;
   auto at = list.items.end();
   if (!list.items.empty() && list.items.back().sequence > seq)
     at = std::upper_bound(list.items.begin(), list.items.end(), seq,
@@ -172,9 +172,9 @@ void Scene::Tidy(HookList& list) {
   std::erase_if(list.items, [&](const HookList::Entry& e) {
     Component* c = e.component;
     if (!c) return true;
-    const auto& r = c->registration_;
+    const auto& r = *c->registration_;
     if (r.enableApplied && !(firstFrame && r.firstFrameDone) && !(frame && r.frameIdle)) return false;
-    c->registration_.listed &= ~list.hook;
+    c->registration_->listed &= ~list.hook;
     return true;
   });
 }
@@ -241,7 +241,7 @@ void Scene::Start() {
   running_ = true;
   for (size_t i = 0; i < order_.size(); ++i) {
     Component* c = order_[i];
-    if (c->registration_.gameObject->activeInHierarchy_) ComponentActivated(c);
+    if (c->registration_->gameObject->activeInHierarchy_) ComponentActivated(c);
   }
 }
 
@@ -266,7 +266,7 @@ GameObject* Scene::InstantiateTree(const GameObject& original, Transform* parent
     dst->transform_->dirty_ = true;
     for (size_t i = 1; i < src.components_.size(); ++i) {
       const Component* sc = src.components_[i].get();
-      if (sc->registration_.destroyPending) continue;
+      if (sc->registration_->destroyPending) continue;
       std::unique_ptr<Component> cc = sc->Clone();  // the copy starts with no scene state
       (*map)[sc] = cc.get();
       dst->Attach(std::move(cc));
@@ -303,7 +303,7 @@ GameObject* Scene::Instantiate(const GameObject& original, Transform* parent, bo
 }
 
 bool Scene::Searchable(const Component* c) const {
-  return !c->registration_.destroyPending && c->IsAlive() && c->registration_.gameObject->activeInHierarchy_ && !c->registration_.gameObject->destroyPending_;
+  return !c->registration_->destroyPending && c->IsAlive() && c->registration_->gameObject->activeInHierarchy_ && !c->registration_->gameObject->destroyPending_;
 }
 
 GameObject* Scene::FindObject(std::string_view objectName) const {
@@ -325,13 +325,13 @@ void Scene::Destroy(Object* object, float delay) {
     if (auto* go = dynamic_cast<GameObject*>(object)) {
       auto mark = [](auto& self, GameObject* g) -> void {
         g->destroyPending_ = true;
-        for (auto& c : g->components_) c->registration_.destroyPending = true;
+        for (auto& c : g->components_) c->registration_->destroyPending = true;
         for (Transform* k : g->transform_->children_) self(self, k->gameObject());
       };
       mark(mark, go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
       if (dynamic_cast<Transform*>(c)) return;  // a transform goes with its object
-      c->registration_.destroyPending = true;
+      c->registration_->destroyPending = true;
     }
   }
   pendingDestroy_.push_back({Ref<Object>(object), Time::timeExact() + std::max(0.0f, delay)});
@@ -353,7 +353,7 @@ void Scene::DestroyObjectTree(GameObject* go) {
   for (auto& c : go->components_) comps.push_back(c.get());
   for (Component* c : comps) ComponentDeactivated(c);
   for (Component* c : comps)
-    if (c->registration_.sceneStarted) c->OnDestroy();
+    if (c->registration_->sceneStarted) c->OnDestroy();
   for (Component* c : comps) c->MarkDead();
   go->MarkDead();
   go->transform_->DetachFromParent();
@@ -367,7 +367,7 @@ void Scene::CarryOutDestroy(Object* object) {
   auto* c = dynamic_cast<Component*>(object);
   if (!c || dynamic_cast<Transform*>(c)) return;
   ComponentDeactivated(c);
-  if (c->registration_.sceneStarted) c->OnDestroy();
+  if (c->registration_->sceneStarted) c->OnDestroy();
   c->MarkDead();
 }
 
@@ -397,8 +397,8 @@ void Scene::RunDestruction() {
 
 void Scene::RunFirstFrames() {
   RunPass(firstFrames_, [this](Component* c) {
-    if (c->registration_.sceneStarted && !c->registration_.firstFrameDone && c->isActiveAndEnabled()) {
-      c->registration_.firstFrameDone = true;
+    if (c->registration_->sceneStarted && !c->registration_->firstFrameDone && c->isActiveAndEnabled()) {
+      c->registration_->firstFrameDone = true;
       firstFrames_.untidy = true;
       c->OnFirstFrame();
     }
@@ -407,21 +407,21 @@ void Scene::RunFirstFrames() {
 
 void Scene::RunFrame() {
   RunPass(frames_, [](Component* c) {
-    if (c->registration_.firstFrameDone && c->isActiveAndEnabled()) c->OnFrame();
+    if (c->registration_->firstFrameDone && c->isActiveAndEnabled()) c->OnFrame();
   });
 }
 
 void Scene::RunLate() {
   RunPass(lates_, [](Component* c) {
-    if (c->registration_.firstFrameDone && c->isActiveAndEnabled()) c->OnLateFrame();
+    if (c->registration_->firstFrameDone && c->isActiveAndEnabled()) c->OnLateFrame();
   });
 }
 
 void Scene::StartRoutine(Component* host, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return;
-  if (tearingDown_ || host->registration_.destroyPending || !host->registration_.gameObject->activeInHierarchy_) {
-    Log::Warning("Routine not started: its host '" + host->registration_.gameObject->name + "' is switched off");
+  if (tearingDown_ || host->registration_->destroyPending || !host->registration_->gameObject->activeInHierarchy_) {
+    Log::Warning("Routine not started: its host '" + host->registration_->gameObject->name + "' is switched off");
     h.destroy();
     return;
   }
@@ -468,7 +468,7 @@ void Scene::RunRoutines() {
     RoutineEntry& e = *routines_[i];
     if (!e.handle || e.running) continue;
     Component* host = e.hostRef.get();
-    if (!host || host->registration_.destroyPending || !host->registration_.gameObject->activeInHierarchy_) {
+    if (!host || host->registration_->destroyPending || !host->registration_->gameObject->activeInHierarchy_) {
       e.handle.destroy();
       e.handle = {};
       continue;

@@ -32,7 +32,7 @@ Transform::~Transform() {
 void Transform::MarkDirty() {
   if (dirty_) return;  // a dirty transform's whole subtree is dirty already
   dirty_ = true;
-  if (watchers_.count) ++g_watchedMoves;
+  if (*watchers_) ++g_watchedMoves;
   for (Transform* c : children_) c->MarkDirty();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/component.h"
+#include "engine/core/not_copied.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -45,11 +46,8 @@ class BoxCollider final : public ComponentOf<BoxCollider> {
     Cache cache;
     Scene* scene = nullptr;
     int index = -1;
-    Registration() = default;
-    Registration(const Registration&) {}
-    Registration& operator=(const Registration&) { return *this; }
   };
-  mutable Registration registration_;
+  mutable NotCopied<Registration> registration_;
 };
 
 }  // namespace engine

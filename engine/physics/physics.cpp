@@ -62,8 +62,8 @@ SceneColliders* CollidersOf(const Scene& scene) {
 
 void Physics::Register(BoxCollider* c, Scene* scene) {
   auto& colliders = Registry()[scene];
-  c->registration_.scene = scene;
-  c->registration_.index = static_cast<int>(colliders.list.size());
+  c->registration_->scene = scene;
+  c->registration_->index = static_cast<int>(colliders.list.size());
   colliders.list.push_back({c, c->transform()});
   ++colliders.version;
   c->transform()->Watch(true);
@@ -71,25 +71,25 @@ void Physics::Register(BoxCollider* c, Scene* scene) {
 
 void Physics::Unregister(BoxCollider* c) {
   auto& reg = Registry();
-  auto it = reg.find(c->registration_.scene);
+  auto it = reg.find(c->registration_->scene);
   if (it != reg.end()) {
     auto& list = it->second.list;
-    int i = c->registration_.index;
+    int i = c->registration_->index;
     if (i >= 0 && i < static_cast<int>(list.size()) && list[i].collider == c) {
       list[i] = list.back();
-      list[i].collider->registration_.index = i;
+      list[i].collider->registration_->index = i;
       list.pop_back();
       ++it->second.version;
       if (Transform* t = c->transform()) t->Watch(false);
     }
     if (list.empty()) reg.erase(it);
   }
-  c->registration_.scene = nullptr;
-  c->registration_.index = -1;
+  c->registration_->scene = nullptr;
+  c->registration_->index = -1;
 }
 
 void Physics::Changed(BoxCollider* c) {
-  if (auto* colliders = CollidersOf(*c->registration_.scene)) ++colliders->version;
+  if (auto* colliders = CollidersOf(*c->registration_->scene)) ++colliders->version;
 }
 
 int Physics::ColliderCount(const Scene& scene) {
