@@ -70,6 +70,9 @@ class Component : public Object {
   // The hooks the per-frame passes call on this component; read once, when it joins the
   // scene. ComponentOf works them out from the class; other classes get all of them.
   virtual unsigned FrameHooks() const { return kAllFrameHooks; }
+  // One address per class made with ComponentOf (null for others): the scene's index of
+  // components by exact class is keyed by it.
+  virtual const void* ExactClassKey() const { return nullptr; }
 
   // Copies of templates: a copy of this component (fields copied, not attached).
   virtual std::unique_ptr<Component> Clone() const = 0;
@@ -117,6 +120,12 @@ class ComponentOf : public Base {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
   unsigned FrameHooks() const override { return FrameHooksOf<Derived>(); }
+  using ComponentClass = Derived;
+  static const void* ClassKey() { return &kClassKey; }
+  const void* ExactClassKey() const override { return &kClassKey; }
+
+ private:
+  static constexpr char kClassKey = 0;
 };
 
 }  // namespace engine

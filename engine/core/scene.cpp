@@ -92,12 +92,12 @@ void Scene::Track(Component* c) {
   c->registration_->sequence = ++nextSequence_;
   c->registration_->hooks = c->FrameHooks();
   order_.push_back(c);
-  byType_[typeid(*c)].push_back(c);
+  if (const void* key = c->ExactClassKey()) byType_[key].push_back(c);
 }
 
-const std::vector<Component*>& Scene::OfExactType(std::type_index type) const {
+const std::vector<Component*>& Scene::OfExactType(const void* classKey) const {
   static const std::vector<Component*> none;
-  auto it = byType_.find(type);
+  auto it = byType_.find(classKey);
   return it == byType_.end() ? none : it->second;
 }
 

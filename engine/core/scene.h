@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +10,11 @@
 #include "engine/routine/routine.h"
 
 namespace engine {
+
+// A final class made with ComponentOf: the scene indexes its components by class.
+template <class T>
+concept IndexedComponent =
+    std::is_final_v<T> && requires { typename T::ComponentClass; } && std::is_same_v<typename T::ComponentClass, T>;
 
 // A scene owns its objects and the routines they host. Templates live in the scene's
 // template store: switched off, outside searches and hooks, copied by Instantiate.
@@ -48,12 +52,12 @@ class Scene {
   void DestroyImmediate(Object* object);
 
   // Active components of a type (on objects active in hierarchy), in creation order.
-  // A final class has no subclasses, so its search walks only the components of exactly
-  // that class; any other walks the whole scene.
+  // A final class made with ComponentOf has no subclasses, so its search walks only the
+  // components of exactly that class; any other walks the whole scene.
   template <class T>
   T* FindFirst() const {
-    if constexpr (std::is_final_v<T>) {
-      for (Component* c : OfExactType(typeid(T)))
+    if constexpr (IndexedComponent<T>) {
+      for (Component* c : OfExactType(T::ClassKey()))
         if (Searchable(c)) return static_cast<T*>(c);
     } else {
       for (Component* c : order_)
@@ -64,8 +68,8 @@ class Scene {
   template <class T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
-    if constexpr (std::is_final_v<T>) {
-      for (Component* c : OfExactType(typeid(T)))
+    if constexpr (IndexedComponent<T>) {
+      for (Component* c : OfExactType(T::ClassKey()))
         if (Searchable(c)) out.push_back(static_cast<T*>(c));
     } else {
       for (Component* c : order_)
@@ -104,7 +108,7 @@ class Scene {
   };
 
   bool Searchable(const Component* c) const;
-  const std::vector<Component*>& OfExactType(std::type_index type) const;
+  const std::vector<Component*>& OfExactType(const void* classKey) const;
   void EraseDeadFromOrder();
   GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
   GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
@@ -144,7 +148,7 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components
-  std::unordered_map<std::type_index, std::vector<Component*>> byType_;  // order_ by exact class
+  std::unordered_map<const void*, std::vector<Component*>> byType_;  // order_ by ExactClassKey
   HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false, false};
   HookList frames_{Component::kFrameHook, {}, 0, false, false};
   HookList lates_{Component::kLateFrameHook, {}, 0, false, false};
