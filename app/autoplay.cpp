@@ -40,7 +40,7 @@ std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
         continue;
       engine::Vec2 p(sp.x, sp.y);
       engine::RaycastHit hit;
-      if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), hit, 1e6f, 1u << engine::Layers::kBlock)) continue;
+      if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), hit, 1e6f, 1u << kBlockLayer)) continue;
       if (hit.collider && hit.collider->GetComponent<Block>() == b) return p;
     }
   return std::nullopt;

@@ -233,12 +233,13 @@ void GameSceneBuilder::CellTemplate() {
 // Collider and Block on the root, the model under a holder, and the burst played when
 // the block vanishes.
 void GameSceneBuilder::BlockTemplates() {
+  engine::Layers::SetName(kBlockLayer, kBlockLayerName);
   const SceneValues::Block& look = values.block;
   for (const SceneValues::Symbol& symbol : values.symbols) {
     const std::string name(BlockTypeName(symbol.blockType));
     GameObject* root = scene.CreateTemplate("Block " + name);
-    root->layer = engine::Layers::kBlock;
-    root->AddComponent<engine::BoxCollider>()->size = Vec3(look.colliderSize);
+    root->layer = kBlockLayer;
+    root->AddComponent<engine::BoxCollider>()->setSize(Vec3(look.colliderSize));
     auto* block = root->AddComponent<Block>();
     block->blockType = symbol.blockType;
     // The size sits on the holder: a barrel scales the model itself to 0 and back to 1.

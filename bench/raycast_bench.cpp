@@ -12,13 +12,16 @@ using namespace engine;
 
 namespace {
 
+constexpr int kHeapLayer = 6;
+
 Camera* BuildHeap(int n) {
   SceneManager::CreateEmpty();
+  Layers::SetName(kHeapLayer, "Block");
   auto* heap = CreateObject("heap");
   heap->transform()->setEulerAngles({15, 30, 0});
   for (int i = 0; i < n; ++i) {
     auto* go = CreateObject("block", heap->transform());
-    go->layer = Layers::kBlock;
+    go->layer = kHeapLayer;
     go->transform()->setLocalPosition({static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10 % 10) - 4.5f,
                                        static_cast<float>(i / 100) - 4.5f});
     go->transform()->setLocalScale(Vec3(0.9f));

@@ -10,6 +10,9 @@ bash "$root/scripts/install-deps.sh"
 
 status=0
 
+echo "== engine include order (engine/README.md)"
+bash "$root/scripts/check-engine-order.sh" || status=1
+
 echo "== build/ (RelWithDebInfo)"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j"$jobs"

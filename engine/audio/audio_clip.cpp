@@ -76,8 +76,10 @@ std::string ParseWav(const std::vector<uint8_t>& b, WavInfo* out) {
   return haveFmt ? "no data chunk" : "no fmt chunk";
 }
 
+// Loaded clips stay until ClearCache: a level's end reloads the scene, whose new sources
+// ask for the same clips right after the old ones let them go.
 struct ClipCache {
-  std::map<std::string, std::weak_ptr<AudioClip>, std::less<>> byName;
+  std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> byName;
 };
 ClipCache& Cache() {
   static ClipCache c;
@@ -127,8 +129,7 @@ enum class LoadProblem { None, Missing, Broken };
 std::shared_ptr<AudioClip> LoadByName(std::string_view clipName, LoadProblem* problem) {
   *problem = LoadProblem::None;
   auto& cache = Cache();
-  if (auto it = cache.byName.find(clipName); it != cache.byName.end())
-    if (auto clip = it->second.lock()) return clip;
+  if (auto it = cache.byName.find(clipName); it != cache.byName.end()) return it->second;
   if (std::string bad = Resources::CheckName(clipName); !bad.empty()) {
     Log::Error("Audio clip name '" + std::string(clipName) + "' is not usable: " + bad);
     *problem = LoadProblem::Broken;

@@ -14,18 +14,8 @@ namespace engine {
 void SetAudioListenerPaused(bool paused);
 bool AudioListenerPaused();
 
-AudioSource::AudioSource(const AudioSource& other)
-    : ComponentOf<AudioSource>(other),
-      clip(other.clip),
-      volume(other.volume),
-      pitch(other.pitch),
-      loop(other.loop),
-      playOnAwake(other.playOnAwake),
-      ignoreListenerPause(other.ignoreListenerPause),
-      mute(other.mute) {}
-
 AudioSource::~AudioSource() {
-  if (playing_) Audio::Backend().Stop(voice_);
+  if (playback_->playing) Audio::Backend().Stop(playback_->voice);
 }
 
 float AudioSource::EffectiveVolume() const {
@@ -43,7 +33,7 @@ void AudioSource::Play() {
     Log::Warning("AudioSource on '" + gameObject()->name + "': Play while switched off");
     return;
   }
-  if (playing_) Audio::Backend().Stop(voice_);
+  if (playback_->playing) Audio::Backend().Stop(playback_->voice);
   AudioVoice v;
   v.clip = clip;
   v.volume = EffectiveVolume();
@@ -51,39 +41,39 @@ void AudioSource::Play() {
   v.loop = loop;
   v.position = transform() ? transform()->position() : Vec3(0);
   v.ignoreListenerPause = ignoreListenerPause;
-  playingClip_ = clip;
-  playing_ = true;
-  paused_ = false;
-  time_ = 0;
-  playFrame_ = Time::frameCount();
-  sentVolume_ = v.volume;
-  voice_ = Audio::StartVoice(std::move(v));
+  playback_->clip = clip;
+  playback_->playing = true;
+  playback_->paused = false;
+  playback_->time = 0;
+  playback_->frame = Time::frameCount();
+  playback_->sentVolume = v.volume;
+  playback_->voice = Audio::StartVoice(std::move(v));
 }
 
 void AudioSource::Finish(bool ended) {
-  if (!playing_) return;
-  playing_ = false;
-  paused_ = false;
-  time_ = 0;
-  playingClip_.reset();
+  if (!playback_->playing) return;
+  playback_->playing = false;
+  playback_->paused = false;
+  playback_->time = 0;
+  playback_->clip.reset();
   if (ended)
-    Audio::Backend().End(voice_);
+    Audio::Backend().End(playback_->voice);
   else
-    Audio::Backend().Stop(voice_);
+    Audio::Backend().Stop(playback_->voice);
 }
 
 void AudioSource::Stop() { Finish(false); }
 
 void AudioSource::Pause() {
-  if (!playing_ || paused_) return;
-  paused_ = true;
-  Audio::Backend().SetPaused(voice_, true);
+  if (!playback_->playing || playback_->paused) return;
+  playback_->paused = true;
+  Audio::Backend().SetPaused(playback_->voice, true);
 }
 
 void AudioSource::UnPause() {
-  if (!playing_ || !paused_) return;
-  paused_ = false;
-  Audio::Backend().SetPaused(voice_, false);
+  if (!playback_->playing || !playback_->paused) return;
+  playback_->paused = false;
+  Audio::Backend().SetPaused(playback_->voice, false);
 }
 
 void AudioSource::OnEnable() {
@@ -93,19 +83,19 @@ void AudioSource::OnEnable() {
 void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::OnFrame() {
-  if (!playing_) return;
-  if (float v = EffectiveVolume(); v != sentVolume_) {
-    sentVolume_ = v;
-    Audio::Backend().SetVolume(voice_, v);
+  if (!playback_->playing) return;
+  if (float v = EffectiveVolume(); v != playback_->sentVolume) {
+    playback_->sentVolume = v;
+    Audio::Backend().SetVolume(playback_->voice, v);
   }
   // The frame it started in counts as time 0, wherever in the frame Play was called.
-  if (paused_ || Time::frameCount() == playFrame_) return;
+  if (playback_->paused || Time::frameCount() == playback_->frame) return;
   if (AudioListener::paused() && !ignoreListenerPause) return;
-  time_ += static_cast<double>(Time::deltaTime()) * std::max(0.0f, pitch);
-  double length = playingClip_ ? playingClip_->length() : 0.0;
-  if (time_ < length) return;
+  playback_->time += static_cast<double>(Time::deltaTime()) * std::max(0.0f, pitch);
+  double length = playback_->clip ? playback_->clip->length() : 0.0;
+  if (playback_->time < length) return;
   if (loop) {
-    if (length > 0) time_ = std::fmod(time_, length);
+    if (length > 0) playback_->time = std::fmod(playback_->time, length);
     return;
   }
   Finish(true);

@@ -3,6 +3,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
+#include "engine/core/not_copied.h"
 
 namespace engine {
 
@@ -14,7 +15,7 @@ class AudioSource final : public ComponentOf<AudioSource> {
  public:
   AudioSource() = default;
   // Copies the settings; the copy is not playing (it starts by playOnAwake, if set).
-  AudioSource(const AudioSource& other);
+  AudioSource(const AudioSource& other) = default;
   ~AudioSource() override;
 
   std::shared_ptr<AudioClip> clip;
@@ -33,10 +34,10 @@ class AudioSource final : public ComponentOf<AudioSource> {
   void Pause();
   void UnPause();
 
-  bool isPlaying() const { return playing_ && !paused_; }
-  bool isPaused() const { return playing_ && paused_; }
-  float time() const { return static_cast<float>(time_); }  // seconds into the clip
-  int voice() const { return voice_; }                      // the back end's voice id; 0 when silent
+  bool isPlaying() const { return playback_->playing && !playback_->paused; }
+  bool isPaused() const { return playback_->playing && playback_->paused; }
+  float time() const { return static_cast<float>(playback_->time); }  // seconds into the clip
+  int voice() const { return playback_->voice; }  // the back end's voice id; 0 when silent
 
   void OnEnable() override;
   void OnDisable() override;
@@ -46,13 +47,16 @@ class AudioSource final : public ComponentOf<AudioSource> {
   float EffectiveVolume() const;
   void Finish(bool ended);
 
-  std::shared_ptr<AudioClip> playingClip_;
-  bool playing_ = false;
-  bool paused_ = false;
-  double time_ = 0;
-  int voice_ = 0;
-  int playFrame_ = -1;
-  float sentVolume_ = 0;
+  struct Playback {
+    std::shared_ptr<AudioClip> clip;
+    bool playing = false;
+    bool paused = false;
+    double time = 0;
+    int voice = 0;
+    int frame = -1;  // the frame Play was called in
+    float sentVolume = 0;
+  };
+  NotCopied<Playback> playback_;
 };
 
 // The ears of the scene, usually on the camera. The pause is global: it outlives scenes

@@ -6,39 +6,41 @@
 
 namespace engine {
 
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
-
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
-Scene* Component::scene() const { return gameObject_ ? gameObject_->scene() : nullptr; }
+Transform* Component::transform() const { return registration_->gameObject ? registration_->gameObject->transform() : nullptr; }
+Scene* Component::scene() const { return registration_->gameObject ? registration_->gameObject->scene() : nullptr; }
 
 bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroyPending_ && gameObject_ && gameObject_->activeInHierarchy() && IsAlive();
+  return enabled_ && !registration_->destroyPending && registration_->gameObject && registration_->gameObject->activeInHierarchy() && IsAlive();
 }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!gameObject_) return;
-  Scene* s = gameObject_->scene();
+  if (!registration_->gameObject) return;
+  Scene* s = registration_->gameObject->scene();
   if (enabled)
     s->ComponentActivated(this);
-  else if (enableApplied_) {
-    enableApplied_ = false;
-    OnDisable();
-  }
+  else
+    s->RunDisable(this);
+}
+
+void Component::SetFrameHookWanted(bool wanted) {
+  if (registration_->frameIdle != wanted) return;
+  registration_->frameIdle = !wanted;
+  if (registration_->gameObject) registration_->gameObject->scene()->FrameHookChanged(this);
 }
 
 void Component::StartRoutine(Routine routine) {
-  if (!gameObject_) return;
-  gameObject_->scene()->StartRoutine(this, std::move(routine));
+  if (!registration_->gameObject) return;
+  registration_->gameObject->scene()->StartRoutine(this, std::move(routine));
 }
 
 bool Component::StartRoutine(std::string_view name) {
   auto r = RoutineByName(name);
   if (!r) {
-    Log::Error("No routine named '" + std::string(name) + "' on " + (gameObject_ ? gameObject_->name : std::string("?")));
+    Log::Error("No routine named '" + std::string(name) + "' on " + (registration_->gameObject ? registration_->gameObject->name : std::string("?")));
     return false;
   }
   StartRoutine(std::move(*r));
@@ -46,7 +48,7 @@ bool Component::StartRoutine(std::string_view name) {
 }
 
 void Component::StopAllRoutines() {
-  if (gameObject_) gameObject_->scene()->StopRoutines(this);
+  if (registration_->gameObject) registration_->gameObject->scene()->StopRoutines(this);
 }
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "engine/core/not_copied.h"
 #include "engine/core/object.h"
 #include "engine/routine/routine.h"
 
@@ -21,13 +23,18 @@ class Scene;
 //   OnLateFrame   every frame, after routines and tweens
 //   OnDisable     each time it stops being active and enabled (also before destruction)
 //   OnDestroy     once, when destroyed (only if OnSceneStart ran)
+// The per-frame passes visit only components whose class has that pass's hook (see
+// FrameHooks), so a component without per-frame work costs nothing per frame.
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& other);
+  Component(const Component& other) = default;  // the scene's bookkeeping is not copied
   ~Component() override;
 
-  GameObject* gameObject() const { return gameObject_; }
+  // The per-frame hooks a class overrides.
+  enum FrameHook : unsigned { kFirstFrameHook = 1, kFrameHook = 2, kLateFrameHook = 4, kAllFrameHooks = 7 };
+
+  GameObject* gameObject() const { return registration_->gameObject; }
   Transform* transform() const;
   Scene* scene() const;
 
@@ -53,8 +60,19 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
+  // A component whose every-frame hook has nothing to do for now can step out of the
+  // every-frame pass until it has again. Components are in it by default.
+  void SetFrameHookWanted(bool wanted);
+
   // Routines that can be started by name.
   virtual std::optional<Routine> RoutineByName(std::string_view) { return std::nullopt; }
+
+  // The hooks the per-frame passes call on this component; read once, when it joins the
+  // scene. ComponentOf works them out from the class; other classes get all of them.
+  virtual unsigned FrameHooks() const { return kAllFrameHooks; }
+  // One address per class made with ComponentOf (null for others): the scene's index of
+  // components by exact class is keyed by it.
+  virtual const void* ExactClassKey() const { return nullptr; }
 
   // Copies of templates: a copy of this component (fields copied, not attached).
   virtual std::unique_ptr<Component> Clone() const = 0;
@@ -64,13 +82,33 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
-  GameObject* gameObject_ = nullptr;
+  // What the scene keeps on a component: a copy starts afresh, unattached.
+  struct Registration {
+    GameObject* gameObject = nullptr;
+    unsigned long long sequence = 0;  // creation order in the scene
+    unsigned hooks = 0;               // FrameHooks(), read when it joined the scene
+    unsigned listed = 0;              // the pass lists that hold it
+    bool sceneStarted = false;        // OnSceneStart ran
+    bool firstFrameDone = false;
+    bool enableApplied = false;  // OnEnable ran without a matching OnDisable
+    bool destroyPending = false;
+    bool frameIdle = false;  // out of the every-frame pass (SetFrameHookWanted)
+  };
+
+  NotCopied<Registration> registration_;
   bool enabled_ = true;
-  bool sceneStarted_ = false;  // OnSceneStart ran
-  bool firstFrameDone_ = false;
-  bool enableApplied_ = false;  // OnEnable ran without a matching OnDisable
-  bool destroyPending_ = false;
 };
+
+// The per-frame hooks that class T overrides, worked out at compile time: a hook that T
+// does not override is still Component's own member.
+template <class T>
+constexpr unsigned FrameHooksOf() {
+  unsigned hooks = 0;
+  if constexpr (!std::is_same_v<decltype(&T::OnFirstFrame), void (Component::*)()>) hooks |= Component::kFirstFrameHook;
+  if constexpr (!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>) hooks |= Component::kFrameHook;
+  if constexpr (!std::is_same_v<decltype(&T::OnLateFrame), void (Component::*)()>) hooks |= Component::kLateFrameHook;
+  return hooks;
+}
 
 // CRTP helper that gives Clone() from the copy constructor:
 //   class Block : public ComponentOf<Block> { ... };
@@ -81,6 +119,13 @@ class ComponentOf : public Base {
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+  unsigned FrameHooks() const override { return FrameHooksOf<Derived>(); }
+  using ComponentClass = Derived;
+  static const void* ClassKey() { return &kClassKey; }
+  const void* ExactClassKey() const override { return &kClassKey; }
+
+ private:
+  static constexpr char kClassKey = 0;
 };
 
 }  // namespace engine

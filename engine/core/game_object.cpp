@@ -30,7 +30,7 @@ void GameObject::SetActive(bool active) {
 
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
   Component* p = c.get();
-  p->gameObject_ = this;
+  p->registration_->gameObject = this;
   components_.push_back(std::move(c));
   if (!template_) scene_->Register(p);
   return p;

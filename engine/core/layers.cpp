@@ -9,7 +9,6 @@ std::array<std::string, 32>& Names() {
     std::array<std::string, 32> n;
     n[Layers::kDefault] = "Default";
     n[Layers::kUI] = "UI";
-    n[Layers::kBlock] = "Block";
     return n;
   }();
   return names;

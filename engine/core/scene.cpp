@@ -7,7 +7,6 @@
 
 #include "engine/services/log.h"
 #include "engine/time/time.h"
-#include "engine/tween/tween.h"
 
 namespace engine {
 
@@ -18,19 +17,6 @@ struct Scene::RoutineEntry {
   bool running = false;
   bool stop = false;
 };
-
-// Routine awaiters: the scheduler reads the wake condition off the promise.
-std::suspend_always Routine::promise_type::await_transform(Wait w) {
-  resumeAt = Time::timeExact() + static_cast<double>(w.seconds);
-  minFrame = Time::frameCount() + 1;
-  return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(NextFrame) {
-  resumeAt = 0;
-  minFrame = Time::frameCount() + 1;
-  return {};
-}
 
 Scene::Scene(int index, std::string sceneName) : buildIndex(index), name(std::move(sceneName)) {}
 
@@ -50,21 +36,20 @@ Scene::~Scene() {
   for (size_t i = 0; i < count; ++i) {
     Component* c = order_[i];
     if (!c->IsAlive()) continue;
-    if (c->enableApplied_) {
-      c->enableApplied_ = false;
-      c->OnDisable();
-    }
+    RunDisable(c);
   }
   for (size_t i = 0; i < count; ++i) {
     Component* c = order_[i];
     if (!c->IsAlive()) continue;
-    if (c->sceneStarted_) c->OnDestroy();
+    if (c->registration_->sceneStarted) c->OnDestroy();
   }
   for (auto& o : objects_) {
     for (auto& c : o->components_) c->MarkDead();
     o->MarkDead();
   }
   order_.clear();
+  byType_.clear();
+  for (HookList* list : {&firstFrames_, &frames_, &lates_}) list->items.clear();
   // Unlink hierarchy so transform destructors don't touch freed parents.
   for (auto& o : objects_) {
     o->transform_->parent_ = nullptr;
@@ -80,7 +65,7 @@ GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isT
   g->scene_ = this;
   g->template_ = isTemplate;
   auto t = std::make_unique<Transform>();
-  t->gameObject_ = g;
+  t->registration_->gameObject = g;
   g->transform_ = t.get();
   g->components_.push_back(std::move(t));
   objects_.push_back(std::move(go));
@@ -89,7 +74,7 @@ GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isT
     parent->children_.push_back(g->transform_);
   }
   g->activeInHierarchy_ = !isTemplate && (!parent || parent->gameObject()->activeInHierarchy_);
-  if (!isTemplate) order_.push_back(g->transform_);
+  if (!isTemplate) Track(g->transform_);
   return g;
 }
 
@@ -103,30 +88,122 @@ GameObject* Scene::CreateTemplate(std::string objectName, Transform* parent) {
   return NewObject(std::move(objectName), parent, true);
 }
 
-void Scene::Register(Component* c) {
+void Scene::Track(Component* c) {
+  c->registration_->sequence = ++nextSequence_;
+  c->registration_->hooks = c->FrameHooks();
   order_.push_back(c);
-  if (running_ && !suspendHooks_ && c->gameObject_->activeInHierarchy_) ComponentActivated(c);
+  if (const void* key = c->ExactClassKey()) byType_[key].push_back(c);
+}
+
+const std::vector<Component*>& Scene::OfExactType(const void* classKey) const {
+  static const std::vector<Component*> none;
+  auto it = byType_.find(classKey);
+  return it == byType_.end() ? none : it->second;
+}
+
+void Scene::EraseDeadFromOrder() {
+  auto dead = [](Component* c) { return !c->IsAlive(); };
+  std::erase_if(order_, dead);
+  for (auto& [type, list] : byType_) std::erase_if(list, dead);
+}
+
+void Scene::Register(Component* c) {
+  Track(c);
+  if (running_ && !suspendHooks_ && c->registration_->gameObject->activeInHierarchy_) ComponentActivated(c);
 }
 
 void Scene::ComponentActivated(Component* c) {
-  if (tearingDown_ || !running_ || c->destroyPending_ || !c->IsAlive()) return;
-  if (!c->gameObject_->activeInHierarchy_) return;
-  if (!c->sceneStarted_) {
-    c->sceneStarted_ = true;
+  if (tearingDown_ || !running_ || c->registration_->destroyPending || !c->IsAlive()) return;
+  if (!c->registration_->gameObject->activeInHierarchy_) return;
+  if (!c->registration_->sceneStarted) {
+    c->registration_->sceneStarted = true;
     c->OnSceneStart();
   }
-  if (c->enabled_ && !c->enableApplied_ && c->gameObject_->activeInHierarchy_ && c->IsAlive() && !c->destroyPending_) {
-    c->enableApplied_ = true;
+  if (c->enabled_ && !c->registration_->enableApplied && c->registration_->gameObject->activeInHierarchy_ && c->IsAlive() && !c->registration_->destroyPending) {
+    c->registration_->enableApplied = true;
+    // Every hooked component needs its first frame before its other per-frame hooks run.
+    if (c->registration_->hooks && !c->registration_->firstFrameDone) Enlist(firstFrames_, c);
+    if ((c->registration_->hooks & Component::kFrameHook) && !c->registration_->frameIdle) Enlist(frames_, c);
+    if (c->registration_->hooks & Component::kLateFrameHook) Enlist(lates_, c);
     c->OnEnable();
   }
 }
 
 void Scene::ComponentDeactivated(Component* c) {
   StopRoutines(c);
-  if (c->enableApplied_) {
-    c->enableApplied_ = false;
-    c->OnDisable();
+  RunDisable(c);
+}
+
+void Scene::RunDisable(Component* c) {
+  if (!c->registration_->enableApplied) return;
+  c->registration_->enableApplied = false;
+  // Its pass entries go when the lists are next tidied.
+  for (HookList* list : {&firstFrames_, &frames_, &lates_})
+    if (c->registration_->listed & list->hook) list->untidy = true;
+  c->OnDisable();
+}
+
+void Scene::FrameHookChanged(Component* c) {
+  if (c->registration_->frameIdle)
+    frames_.untidy = frames_.untidy || (c->registration_->listed & Component::kFrameHook);
+  else if (c->registration_->enableApplied && (c->registration_->hooks & Component::kFrameHook))
+    Enlist(frames_, c);
+}
+
+void Scene::Enlist(HookList& list, Component* c) {
+  if (c->registration_->listed & list.hook) return;
+  c->registration_->listed |= list.hook;
+  const unsigned long long seq = c->registration_->sequence;
+  auto at = list.items.end();
+  if (!list.items.empty() && list.items.back().sequence > seq)
+    at = std::upper_bound(list.items.begin(), list.items.end(), seq,
+                          [](unsigned long long s, const HookList::Entry& e) { return s < e.sequence; });
+  const size_t index = static_cast<size_t>(at - list.items.begin());
+  list.items.insert(at, {c, seq});
+  // An entry placed at or before the running pass's position is not visited this pass.
+  if (list.running && index <= list.cursor) ++list.cursor;
+}
+
+void Scene::Tidy(HookList& list) {
+  if (!list.untidy) return;
+  list.untidy = false;
+  const bool firstFrame = &list == &firstFrames_;
+  const bool frame = &list == &frames_;
+  std::erase_if(list.items, [&](const HookList::Entry& e) {
+    Component* c = e.component;
+    if (!c) return true;
+    const auto& r = *c->registration_;
+    if (r.enableApplied && !(firstFrame && r.firstFrameDone) && !(frame && r.frameIdle)) return false;
+    c->registration_->listed &= ~list.hook;
+    return true;
+  });
+}
+
+void Scene::ForgetDead() {
+  for (HookList* list : {&firstFrames_, &frames_, &lates_}) {
+    if (list->running) {
+      for (auto& e : list->items)
+        if (e.component && !e.component->IsAlive()) {
+          e.component = nullptr;
+          list->untidy = true;
+        }
+    } else {
+      std::erase_if(list->items, [](const HookList::Entry& e) { return !e.component || !e.component->IsAlive(); });
+    }
   }
+}
+
+template <class Visit>
+void Scene::RunPass(HookList& list, Visit&& visit) {
+  if (list.running) return;
+  Tidy(list);
+  struct Running {
+    HookList& list;
+    explicit Running(HookList& l) : list(l) { list.running = true; }
+    ~Running() { list.running = false; }
+  } running{list};
+  for (list.cursor = 0; list.cursor < list.items.size(); ++list.cursor)
+    if (Component* c = list.items[list.cursor].component) visit(c);
 }
 
 void Scene::ApplyActive(GameObject* go, bool parentActive) {
@@ -164,7 +241,7 @@ void Scene::Start() {
   running_ = true;
   for (size_t i = 0; i < order_.size(); ++i) {
     Component* c = order_[i];
-    if (c->gameObject_->activeInHierarchy_) ComponentActivated(c);
+    if (c->registration_->gameObject->activeInHierarchy_) ComponentActivated(c);
   }
 }
 
@@ -189,9 +266,8 @@ GameObject* Scene::InstantiateTree(const GameObject& original, Transform* parent
     dst->transform_->dirty_ = true;
     for (size_t i = 1; i < src.components_.size(); ++i) {
       const Component* sc = src.components_[i].get();
-      if (sc->destroyPending_) continue;
-      std::unique_ptr<Component> cc = sc->Clone();
-      cc->sceneStarted_ = cc->firstFrameDone_ = cc->enableApplied_ = cc->destroyPending_ = false;
+      if (sc->registration_->destroyPending) continue;
+      std::unique_ptr<Component> cc = sc->Clone();  // the copy starts with no scene state
       (*map)[sc] = cc.get();
       dst->Attach(std::move(cc));
     }
@@ -227,7 +303,7 @@ GameObject* Scene::Instantiate(const GameObject& original, Transform* parent, bo
 }
 
 bool Scene::Searchable(const Component* c) const {
-  return !c->destroyPending_ && c->IsAlive() && c->gameObject_->activeInHierarchy_ && !c->gameObject_->destroyPending_;
+  return !c->registration_->destroyPending && c->IsAlive() && c->registration_->gameObject->activeInHierarchy_ && !c->registration_->gameObject->destroyPending_;
 }
 
 GameObject* Scene::FindObject(std::string_view objectName) const {
@@ -249,13 +325,13 @@ void Scene::Destroy(Object* object, float delay) {
     if (auto* go = dynamic_cast<GameObject*>(object)) {
       auto mark = [](auto& self, GameObject* g) -> void {
         g->destroyPending_ = true;
-        for (auto& c : g->components_) c->destroyPending_ = true;
+        for (auto& c : g->components_) c->registration_->destroyPending = true;
         for (Transform* k : g->transform_->children_) self(self, k->gameObject());
       };
       mark(mark, go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
       if (dynamic_cast<Transform*>(c)) return;  // a transform goes with its object
-      c->destroyPending_ = true;
+      c->registration_->destroyPending = true;
     }
   }
   pendingDestroy_.push_back({Ref<Object>(object), Time::timeExact() + std::max(0.0f, delay)});
@@ -265,7 +341,8 @@ void Scene::DestroyImmediate(Object* object) {
   if (!object || !object->IsAlive()) return;
   CarryOutDestroy(object);
   if (tearingDown_) return;  // the destructor frees everything and walks order_ by index
-  std::erase_if(order_, [](Component* c) { return !c->IsAlive(); });
+  ForgetDead();
+  EraseDeadFromOrder();
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
 }
 
@@ -274,15 +351,9 @@ void Scene::DestroyObjectTree(GameObject* go) {
   for (Transform* k : kids) DestroyObjectTree(k->gameObject());
   std::vector<Component*> comps;
   for (auto& c : go->components_) comps.push_back(c.get());
-  for (Component* c : comps) {
-    StopRoutines(c);
-    if (c->enableApplied_) {
-      c->enableApplied_ = false;
-      c->OnDisable();
-    }
-  }
+  for (Component* c : comps) ComponentDeactivated(c);
   for (Component* c : comps)
-    if (c->sceneStarted_) c->OnDestroy();
+    if (c->registration_->sceneStarted) c->OnDestroy();
   for (Component* c : comps) c->MarkDead();
   go->MarkDead();
   go->transform_->DetachFromParent();
@@ -295,12 +366,8 @@ void Scene::CarryOutDestroy(Object* object) {
   }
   auto* c = dynamic_cast<Component*>(object);
   if (!c || dynamic_cast<Transform*>(c)) return;
-  StopRoutines(c);
-  if (c->enableApplied_) {
-    c->enableApplied_ = false;
-    c->OnDisable();
-  }
-  if (c->sceneStarted_) c->OnDestroy();
+  ComponentDeactivated(c);
+  if (c->registration_->sceneStarted) c->OnDestroy();
   c->MarkDead();
 }
 
@@ -320,7 +387,8 @@ void Scene::RunDestruction() {
       }
   }
   if (!any) return;
-  std::erase_if(order_, [](Component* c) { return !c->IsAlive(); });
+  ForgetDead();
+  EraseDeadFromOrder();
   for (auto& o : objects_)
     if (o->IsAlive())
       std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
@@ -328,36 +396,32 @@ void Scene::RunDestruction() {
 }
 
 void Scene::RunFirstFrames() {
-  for (size_t i = 0; i < order_.size(); ++i) {
-    Component* c = order_[i];
-    if (c->sceneStarted_ && !c->firstFrameDone_ && c->isActiveAndEnabled()) {
-      c->firstFrameDone_ = true;
+  RunPass(firstFrames_, [this](Component* c) {
+    if (c->registration_->sceneStarted && !c->registration_->firstFrameDone && c->isActiveAndEnabled()) {
+      c->registration_->firstFrameDone = true;
+      firstFrames_.untidy = true;
       c->OnFirstFrame();
     }
-  }
+  });
 }
 
 void Scene::RunFrame() {
-  size_t n = order_.size();
-  for (size_t i = 0; i < n && i < order_.size(); ++i) {
-    Component* c = order_[i];
-    if (c->firstFrameDone_ && c->isActiveAndEnabled()) c->OnFrame();
-  }
+  RunPass(frames_, [](Component* c) {
+    if (c->registration_->firstFrameDone && c->isActiveAndEnabled()) c->OnFrame();
+  });
 }
 
 void Scene::RunLate() {
-  size_t n = order_.size();
-  for (size_t i = 0; i < n && i < order_.size(); ++i) {
-    Component* c = order_[i];
-    if (c->firstFrameDone_ && c->isActiveAndEnabled()) c->OnLateFrame();
-  }
+  RunPass(lates_, [](Component* c) {
+    if (c->registration_->firstFrameDone && c->isActiveAndEnabled()) c->OnLateFrame();
+  });
 }
 
 void Scene::StartRoutine(Component* host, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return;
-  if (tearingDown_ || host->destroyPending_ || !host->gameObject_->activeInHierarchy_) {
-    Log::Warning("Routine not started: its host '" + host->gameObject_->name + "' is switched off");
+  if (tearingDown_ || host->registration_->destroyPending || !host->registration_->gameObject->activeInHierarchy_) {
+    Log::Warning("Routine not started: its host '" + host->registration_->gameObject->name + "' is switched off");
     h.destroy();
     return;
   }
@@ -404,7 +468,7 @@ void Scene::RunRoutines() {
     RoutineEntry& e = *routines_[i];
     if (!e.handle || e.running) continue;
     Component* host = e.hostRef.get();
-    if (!host || host->destroyPending_ || !host->gameObject_->activeInHierarchy_) {
+    if (!host || host->registration_->destroyPending || !host->registration_->gameObject->activeInHierarchy_) {
       e.handle.destroy();
       e.handle = {};
       continue;
@@ -435,12 +499,18 @@ struct ManagerState {
   std::optional<int> pending;
   Scene* tearingDown = nullptr;  // the old scene while its destruction hooks run
   std::vector<std::pair<int, std::function<void(Scene&)>>> listeners;
+  std::vector<std::pair<int, std::function<void()>>> changeListeners;
   int nextListener = 1;
   bool swapping = false;
 };
 ManagerState& M() {
   static ManagerState m;
   return m;
+}
+
+void NotifySceneChange() {
+  auto listeners = M().changeListeners;
+  for (auto& [id, l] : listeners) l();
 }
 }  // namespace
 
@@ -467,7 +537,7 @@ Scene& SceneManager::LoadNow(int buildIndex) {
   auto it = m.registry.find(buildIndex);
   if (it == m.registry.end()) throw std::runtime_error("no scene registered with build index " + std::to_string(buildIndex));
   Unload();
-  tween::KillAll();
+  NotifySceneChange();
   m.active = std::make_unique<Scene>(buildIndex, it->second.name);
   it->second.builder(*m.active);
   m.active->Start();
@@ -490,7 +560,7 @@ bool SceneManager::HasActive() { return M().active != nullptr; }
 
 Scene& SceneManager::CreateEmpty() {
   Unload();
-  tween::KillAll();
+  NotifySceneChange();
   M().pending.reset();
   return Active();
 }
@@ -511,6 +581,17 @@ int SceneManager::AddLoadListener(std::function<void(Scene&)> listener) {
   int id = m.nextListener++;
   m.listeners.emplace_back(id, std::move(listener));
   return id;
+}
+
+int SceneManager::AddSceneChangeListener(std::function<void()> listener) {
+  auto& m = M();
+  int id = m.nextListener++;
+  m.changeListeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void SceneManager::RemoveSceneChangeListener(int id) {
+  std::erase_if(M().changeListeners, [id](auto& p) { return p.first == id; });
 }
 
 void SceneManager::RemoveLoadListener(int id) {

@@ -2,12 +2,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/routine/routine.h"
 
 namespace engine {
+
+// A final class made with ComponentOf: the scene indexes its components by class.
+template <class T>
+concept IndexedComponent =
+    std::is_final_v<T> && requires { typename T::ComponentClass; } && std::is_same_v<typename T::ComponentClass, T>;
 
 // A scene owns its objects and the routines they host. Templates live in the scene's
 // template store: switched off, outside searches and hooks, copied by Instantiate.
@@ -45,17 +52,29 @@ class Scene {
   void DestroyImmediate(Object* object);
 
   // Active components of a type (on objects active in hierarchy), in creation order.
+  // A final class made with ComponentOf has no subclasses, so its search walks only the
+  // components of exactly that class; any other walks the whole scene.
   template <class T>
   T* FindFirst() const {
-    for (Component* c : order_)
-      if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) return p;
+    if constexpr (IndexedComponent<T>) {
+      for (Component* c : OfExactType(T::ClassKey()))
+        if (Searchable(c)) return static_cast<T*>(c);
+    } else {
+      for (Component* c : order_)
+        if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) return p;
+    }
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
-    for (Component* c : order_)
-      if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) out.push_back(p);
+    if constexpr (IndexedComponent<T>) {
+      for (Component* c : OfExactType(T::ClassKey()))
+        if (Searchable(c)) out.push_back(static_cast<T*>(c));
+    } else {
+      for (Component* c : order_)
+        if (auto* p = dynamic_cast<T*>(c); p && Searchable(c)) out.push_back(p);
+    }
     return out;
   }
   GameObject* FindObject(std::string_view name) const;  // first active object of that name
@@ -89,19 +108,51 @@ class Scene {
   };
 
   bool Searchable(const Component* c) const;
+  const std::vector<Component*>& OfExactType(const void* classKey) const;
+  void EraseDeadFromOrder();
   GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
   GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
+  void Track(Component* c);  // joins the creation order
   void Register(Component* c);
   void Activate(GameObject* root);  // hooks for a subtree that became active
   void ApplyActive(GameObject* go, bool parentActive);
   void ComponentActivated(Component* c);
   void ComponentDeactivated(Component* c);
+  // The one place that runs OnDisable for a component whose OnEnable ran.
+  void RunDisable(Component* c);
+  void FrameHookChanged(Component* c);  // SetFrameHookWanted
   void CarryOutDestroy(Object* object);
   void DestroyObjectTree(GameObject* go);
   void ResumeRoutine(RoutineEntry& e);
 
+  // The components one per-frame pass visits: those whose class has the pass's hook,
+  // from when they are enabled, in creation order. Entries of components switched off
+  // since stay until the list is next tidied (at the start of its pass); entries of
+  // destroyed ones are emptied before their memory goes.
+  struct HookList {
+    struct Entry {
+      Component* component;  // null once destroyed
+      unsigned long long sequence;
+    };
+    unsigned hook = 0;
+    std::vector<Entry> items;
+    size_t cursor = 0;  // the entry being visited while the pass runs
+    bool running = false;
+    bool untidy = false;  // an entry may no longer belong
+  };
+  void Enlist(HookList& list, Component* c);
+  void Tidy(HookList& list);
+  void ForgetDead();  // empties the lists' entries of destroyed components
+  template <class Visit>
+  void RunPass(HookList& list, Visit&& visit);
+
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components
+  std::unordered_map<const void*, std::vector<Component*>> byType_;  // order_ by ExactClassKey
+  HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false, false};
+  HookList frames_{Component::kFrameHook, {}, 0, false, false};
+  HookList lates_{Component::kLateFrameHook, {}, 0, false, false};
+  unsigned long long nextSequence_ = 0;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<PendingDestroy> pendingDestroy_;
   bool running_ = false;
@@ -129,6 +180,11 @@ class SceneManager {
   // Told after every load, with the new scene (the trace records it).
   static int AddLoadListener(std::function<void(Scene&)> listener);
   static void RemoveLoadListener(int id);
+  // Told at every change of scene (a load, or CreateEmpty) once the old scene is gone and
+  // before the new one is built; modules that keep state about a scene's objects (the
+  // tweens) drop it here.
+  static int AddSceneChangeListener(std::function<void()> listener);
+  static void RemoveSceneChangeListener(int id);
   static void ClearRegistry();
 };
 

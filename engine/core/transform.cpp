@@ -12,6 +12,11 @@ long long g_recomputes = 0;
 
 long long Transform::recomputeCount() { return g_recomputes; }
 
+namespace {
+unsigned long long g_watchedMoves = 0;
+}
+unsigned long long Transform::watchedMoves() { return g_watchedMoves; }
+
 Transform::Transform(const Transform& other)
     : ComponentOf<Transform>(other),
       localPosition_(other.localPosition_),
@@ -27,6 +32,7 @@ Transform::~Transform() {
 void Transform::MarkDirty() {
   if (dirty_) return;  // a dirty transform's whole subtree is dirty already
   dirty_ = true;
+  if (*watchers_) ++g_watchedMoves;
   for (Transform* c : children_) c->MarkDirty();
 }
 

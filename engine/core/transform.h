@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/not_copied.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -64,6 +65,12 @@ class Transform final : public ComponentOf<Transform> {
   // Recompute counter, for tests of the cache.
   static long long recomputeCount();
 
+  // Moves of watched transforms: the count goes up whenever a watched transform's world
+  // pose may have changed (it or one above it moved). Physics watches the transforms of
+  // its colliders, so that it knows when its ray-cast tree is out of date.
+  void Watch(bool on) { *watchers_ += on ? 1 : -1; }
+  static unsigned long long watchedMoves();
+
  private:
   friend class Scene;
   friend class GameObject;
@@ -77,6 +84,7 @@ class Transform final : public ComponentOf<Transform> {
   std::vector<Transform*> children_;
   mutable Mat4 world_{1};
   mutable bool dirty_ = true;
+  NotCopied<int> watchers_;  // a copy is watched by its own colliders
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/event_system.h"
+#include "engine/ui/ui_controls.h"
 
 namespace engine {
 namespace {
@@ -189,6 +190,14 @@ void Input::BeginFrame() {
 void Input::Reset() {
   S() = State{};
   UiEventSystem::Reset();
+}
+
+bool QueueClickOnUiControl(std::string_view name) {
+  auto center = UiControlScreenCenter(name);
+  if (!center) return false;
+  Input::QueuePointer(PointerEventKind::Down, 0, *center);
+  Input::QueuePointer(PointerEventKind::Up, 0, *center);
+  return true;
 }
 
 }  // namespace engine

@@ -57,4 +57,9 @@ class Input {
   static void Reset();
 };
 
+// Queues a press and a release of the primary pointer at the centre of the UI control of
+// that name (FindUiControl) for the next frame; they take the normal pointer path
+// (whatever is on top there gets them). False if there is no such control.
+bool QueueClickOnUiControl(std::string_view name);
+
 }  // namespace engine

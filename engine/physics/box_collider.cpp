@@ -7,22 +7,31 @@
 
 namespace engine {
 
-BoxCollider::BoxCollider(const BoxCollider& other)
-    : ComponentOf<BoxCollider>(other), center(other.center), size(other.size), isTrigger(other.isTrigger) {}
-
 BoxCollider::~BoxCollider() { Unregister(); }
 
+void BoxCollider::setCenter(Vec3 center) {
+  center_ = center;
+  if (registration_->scene) Physics::Changed(this);
+}
+
+void BoxCollider::setSize(Vec3 size) {
+  size_ = size;
+  if (registration_->scene) Physics::Changed(this);
+}
+
 void BoxCollider::OnEnable() {
-  if (!registeredIn_ && scene()) Physics::Register(this, scene());
+  if (!registration_->scene && scene()) Physics::Register(this, scene());
 }
 
 void BoxCollider::OnDisable() { Unregister(); }
 
 void BoxCollider::Unregister() {
-  if (registeredIn_) Physics::Unregister(this);
+  if (registration_->scene) Physics::Unregister(this);
 }
 
 const BoxCollider::Cache& BoxCollider::UpdateCache(const Mat4& m) const {
+  Cache& cache_ = registration_->cache;
+  const Vec3 center = center_, size = size_;
   if (cache_.primed && std::memcmp(&m, &cache_.world, sizeof(Mat4)) == 0 && cache_.cachedCenter == center &&
       cache_.cachedSize == size)
     return cache_;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/component.h"
+#include "engine/core/not_copied.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -9,14 +10,16 @@ class Scene;
 // An axis-aligned box in its object's local space, placed in the world by the object's
 // full transform (position, rotation and scale). Its layer is the object's layer.
 // Only active, enabled colliders of a running scene take part in ray casts.
+// Center and size go through setters so that ray casts know when the box changed.
 class BoxCollider final : public ComponentOf<BoxCollider> {
  public:
   BoxCollider() = default;
-  BoxCollider(const BoxCollider& other);  // fields only; the copy registers on its own
   ~BoxCollider() override;
 
-  Vec3 center{0};
-  Vec3 size{1};
+  Vec3 center() const { return center_; }
+  Vec3 size() const { return size_; }
+  void setCenter(Vec3 center);
+  void setSize(Vec3 size);
   bool isTrigger = false;
 
   void OnEnable() override;
@@ -36,9 +39,15 @@ class BoxCollider final : public ComponentOf<BoxCollider> {
   const Cache& UpdateCache(const Mat4& world) const;
   void Unregister();
 
-  mutable Cache cache_;
-  Scene* registeredIn_ = nullptr;
-  int registryIndex_ = -1;
+  Vec3 center_{0};
+  Vec3 size_{1};
+  // Where the collider is registered, and its cache: a copy starts with neither.
+  struct Registration {
+    Cache cache;
+    Scene* scene = nullptr;
+    int index = -1;
+  };
+  mutable NotCopied<Registration> registration_;
 };
 
 }  // namespace engine

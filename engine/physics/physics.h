@@ -20,7 +20,12 @@ struct RaycastHit {
 };
 
 // Ray casts against the box colliders of the active scene. A ray that starts inside a
-// box does not hit that box.
+// box does not hit that box. Where boxes meet the ray at the same distance, Raycast
+// reports the one registered last and RaycastAll lists them in registration order.
+//
+// Casts go through a bounding-volume tree of the boxes. It is built when a cast finds the
+// colliders as the previous cast left them (none registered, unregistered, resized or
+// moved in between), and used until one changes; casts in between test every box.
 class Physics {
  public:
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -42,6 +47,7 @@ class Physics {
   friend class BoxCollider;
   static void Register(BoxCollider* c, Scene* scene);
   static void Unregister(BoxCollider* c);
+  static void Changed(BoxCollider* c);  // its center or size
 };
 
 }  // namespace engine

@@ -11,16 +11,6 @@
 namespace engine {
 
 
-Camera::Camera(const Camera& other)
-    : ComponentOf<Camera>(other),
-      fieldOfView(other.fieldOfView),
-      nearClipPlane(other.nearClipPlane),
-      farClipPlane(other.farClipPlane),
-      orthographic(other.orthographic),
-      orthoHalfHeight(other.orthoHalfHeight),
-      isMain(other.isMain),
-      clearColor(other.clearColor) {}
-
 Camera* Camera::main() {
   if (!SceneManager::HasActive()) return nullptr;
   // A search of the scene, not a list kept by the enable hooks: while the scene starts,

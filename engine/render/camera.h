@@ -14,7 +14,6 @@ class Camera final : public ComponentOf<Camera> {
   static constexpr const char* kMainCameraTag = "MainCamera";
 
   Camera() = default;
-  Camera(const Camera& other);  // fields only
 
   float fieldOfView = 60;  // vertical, degrees
   float nearClipPlane = 0.3f;

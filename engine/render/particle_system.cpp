@@ -40,6 +40,7 @@ void ParticleSystem::PlaySelf() {
     rng_ = randomSeed ? randomSeed : 1;
   }
   state_ = State::Playing;
+  SetFrameHookWanted(true);
 }
 
 void ParticleSystem::Play(bool withChildren) {
@@ -70,7 +71,11 @@ void ParticleSystem::OnEnable() {
   PlaySelf();
 }
 
-void ParticleSystem::OnFrame() { Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+void ParticleSystem::OnFrame() {
+  Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+  // Stopped with nothing left to age: no per-frame work until it plays or emits again.
+  if (state_ == State::Stopped && particles_.empty()) SetFrameHookWanted(false);
+}
 
 float ParticleSystem::Random01() {
   // Park-Miller minimal standard generator: small, deterministic, seedable per system.
@@ -104,6 +109,7 @@ void ParticleSystem::EmitOne() {
 }
 
 void ParticleSystem::Emit(int count) {
+  if (count > 0) SetFrameHookWanted(true);
   for (int i = 0; i < count; ++i) EmitOne();
 }
 

@@ -9,18 +9,11 @@
 namespace engine {
 
 // A copy holds the same materials but owns none of them.
-Renderer::Renderer(const Renderer& other)
-    : Component(other),
-      mesh(other.mesh),
-      castShadows(other.castShadows),
-      receiveShadows(other.receiveShadows),
-      materials_(other.materials_) {}
-
-bool Renderer::Owns(const Material* m) const { return std::find(own_.begin(), own_.end(), m) != own_.end(); }
+bool Renderer::Owns(const Material* m) const { return std::find(own_->begin(), own_->end(), m) != own_->end(); }
 
 void Renderer::setSharedMaterials(std::vector<std::shared_ptr<Material>> list) {
   materials_ = std::move(list);
-  std::erase_if(own_, [&](const Material* m) {
+  std::erase_if(*own_, [&](const Material* m) {
     return std::none_of(materials_.begin(), materials_.end(), [m](auto& x) { return x.get() == m; });
   });
 }
@@ -40,16 +33,16 @@ const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
   for (auto& m : materials_) {
     if (!m || Owns(m.get())) continue;
     m = std::make_shared<Material>(*m);
-    own_.push_back(m.get());
+    own_->push_back(m.get());
   }
   return materials_;
 }
 
 void Renderer::setMaterials(std::vector<std::shared_ptr<Material>> list) {
   materials_ = std::move(list);
-  own_.clear();
+  own_->clear();
   for (auto& m : materials_)
-    if (m) own_.push_back(m.get());
+    if (m) own_->push_back(m.get());
 }
 
 std::shared_ptr<Material> Renderer::material() {
@@ -57,14 +50,14 @@ std::shared_ptr<Material> Renderer::material() {
   auto& first = materials_[0];
   if (first && !Owns(first.get())) {
     first = std::make_shared<Material>(*first);
-    own_.push_back(first.get());
+    own_->push_back(first.get());
   }
   return first;
 }
 
 void Renderer::setMaterial(std::shared_ptr<Material> m) {
   setSharedMaterial(m);
-  if (m && !Owns(m.get())) own_.push_back(m.get());
+  if (m && !Owns(m.get())) own_->push_back(m.get());
 }
 
 Bounds Renderer::bounds() const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/not_copied.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -42,13 +43,13 @@ class Renderer : public Component {
 
  protected:
   Renderer() = default;
-  Renderer(const Renderer& other);
+  Renderer(const Renderer& other) = default;
 
  private:
   bool Owns(const Material* m) const;
 
   std::vector<std::shared_ptr<Material>> materials_;
-  std::vector<const Material*> own_;  // those of materials_ that this renderer owns
+  NotCopied<std::vector<const Material*>> own_;  // those of materials_ that this renderer owns
 };
 
 class MeshRenderer final : public ComponentOf<MeshRenderer, Renderer> {

@@ -34,12 +34,22 @@ struct SqliteFailure {
   std::string message;
 };
 
+// A statement for one use: prepared here and finalised at the end of the scope, or one
+// borrowed from the store's cache, which is reset and unbound at the end instead.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  Statement(sqlite3* db, const char* sql) : db_(db), owned_(true) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail("prepare");
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, sqlite3_stmt* cached) : db_(db), stmt_(cached), owned_(false) {}
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -79,6 +89,7 @@ class Statement {
 
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_;
 };
 
 // Only a file that is not a (sound) database is moved aside. A file the store may not
@@ -179,6 +190,8 @@ struct StoreState {
   std::mutex mutex;
   sqlite3* db = nullptr;
   fs::path path;
+  // Statements prepared once per open file, keyed by their SQL text (always a literal).
+  std::vector<std::pair<const char*, sqlite3_stmt*>> statements;
   std::vector<std::string> warnings;  // logged once the lock is released
 };
 
@@ -188,6 +201,8 @@ StoreState& S() {
 }
 
 void CloseLocked(StoreState& s) {
+  for (auto& [sql, stmt] : s.statements) sqlite3_finalize(stmt);
+  s.statements.clear();
   if (s.db) sqlite3_close_v2(s.db);
   s.db = nullptr;
   s.path.clear();
@@ -207,12 +222,17 @@ sqlite3* OpenAt(const fs::path& path) {
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
     PrepareSchema(db);
-    Exec(db, "PRAGMA journal_mode = DELETE");
+    // A write-ahead log with a full sync at every commit: a write is durable when the call
+    // returns, at one sync of the log instead of the rollback journal's several.
+    Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA synchronous = FULL");
     CheckWritable(db);
-  } catch (const SqliteFailure& f) {
+  } catch (SqliteFailure& f) {
     sqlite3_close_v2(db);
     if (MeansUnusable(f.code)) throw Unusable{f.message};
+    // A store in write-ahead mode cannot even be read where its log cannot be written.
+    if ((f.code & 0xff) == SQLITE_READONLY && f.message.rfind("it cannot be written", 0) != 0)
+      f.message = "it cannot be written: " + f.message;
     throw;
   } catch (...) {
     sqlite3_close_v2(db);
@@ -283,6 +303,18 @@ auto WithDb(std::string_view what, F&& body) {
   }
 }
 
+// The store's kept statement for `sql` (a literal), prepared on first use.
+Statement Prepared(sqlite3* db, const char* sql) {
+  auto& list = S().statements;  // the store's lock is held (inside WithDb)
+  for (auto& [text, stmt] : list)
+    if (text == sql) return Statement(db, stmt);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+    throw SqliteFailure{sqlite3_extended_errcode(db), std::string(sqlite3_errmsg(db)) + " (prepare)"};
+  list.emplace_back(sql, stmt);
+  return Statement(db, stmt);
+}
+
 std::string KeyWhat(const char* op, std::string_view key) { return std::string(op) + " '" + std::string(key) + "'"; }
 
 }  // namespace
@@ -291,7 +323,7 @@ fs::path Store::FilePath() { return Paths::DataDir() / kFileName; }
 
 int Store::GetInt(std::string_view key, int defaultValue) {
   return WithDb(KeyWhat("read", key), [&](sqlite3* db) {
-    Statement s(db, "SELECT value FROM entries WHERE key = ?1");
+    Statement s = Prepared(db, "SELECT value FROM entries WHERE key = ?1");
     s.BindText(1, key);
     return s.Step() ? s.Int(0) : defaultValue;
   });
@@ -299,8 +331,7 @@ int Store::GetInt(std::string_view key, int defaultValue) {
 
 void Store::SetInt(std::string_view key, int value) {
   WithDb(KeyWhat("write", key), [&](sqlite3* db) {
-    Statement s(db,
-                "INSERT INTO entries (key, value) VALUES (?1, ?2) "
+    Statement s = Prepared(db, "INSERT INTO entries (key, value) VALUES (?1, ?2) "
                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
     s.BindText(1, key);
     s.BindInt(2, value);
@@ -310,7 +341,7 @@ void Store::SetInt(std::string_view key, int value) {
 
 bool Store::HasKey(std::string_view key) {
   return WithDb(KeyWhat("read", key), [&](sqlite3* db) {
-    Statement s(db, "SELECT 1 FROM entries WHERE key = ?1");
+    Statement s = Prepared(db, "SELECT 1 FROM entries WHERE key = ?1");
     s.BindText(1, key);
     return s.Step();
   });
@@ -318,7 +349,7 @@ bool Store::HasKey(std::string_view key) {
 
 void Store::DeleteKey(std::string_view key) {
   WithDb(KeyWhat("delete", key), [&](sqlite3* db) {
-    Statement s(db, "DELETE FROM entries WHERE key = ?1");
+    Statement s = Prepared(db, "DELETE FROM entries WHERE key = ?1");
     s.BindText(1, key);
     s.Step();
   });
@@ -326,7 +357,7 @@ void Store::DeleteKey(std::string_view key) {
 
 void Store::DeleteAll() {
   WithDb("delete all", [&](sqlite3* db) {
-    Statement s(db, "DELETE FROM entries");
+    Statement s = Prepared(db, "DELETE FROM entries");
     s.Step();
   });
 }
@@ -334,7 +365,7 @@ void Store::DeleteAll() {
 std::vector<std::string> Store::Keys() {
   return WithDb("list keys", [&](sqlite3* db) {
     std::vector<std::string> keys;
-    Statement s(db, "SELECT key FROM entries ORDER BY key");
+    Statement s = Prepared(db, "SELECT key FROM entries ORDER BY key");
     while (s.Step()) keys.push_back(s.Text(0));
     return keys;
   });
@@ -343,7 +374,7 @@ std::vector<std::string> Store::Keys() {
 std::map<std::string, int> Store::All() {
   return WithDb("read all", [&](sqlite3* db) {
     std::map<std::string, int> all;
-    Statement s(db, "SELECT key, value FROM entries");
+    Statement s = Prepared(db, "SELECT key, value FROM entries");
     while (s.Step()) all.emplace(s.Text(0), s.Int(1));
     return all;
   });

@@ -28,11 +28,9 @@ float OutBounce(float t) {
 float detail::EvaluateCurve(Ease ease, float t) {
   switch (ease) {
     case Ease::Linear:
-      return t;
     case Ease::InQuad:
-      return t * t;
     case Ease::OutQuad:
-      return t * (2 - t);
+      return Evaluate(ease, t);  // the inline curves of ease.h
     case Ease::InOutQuad:
       return t < 0.5f ? 2 * t * t : -2 * t * t + 4 * t - 1;
     case Ease::InCubic:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/services/log.h"
 #include "engine/services/random.h"
@@ -52,7 +53,6 @@ struct alignas(64) Slot {
   bool unscaled = false;
   bool finishing = false;  // being completed by Kill(true)
   LoopType loopType = LoopType::Restart;
-  detail::ValueKind valueKind = detail::ValueKind::Float;
   std::uint32_t parent = kNone;
   int loops = 1;  // -1: forever
   double duration = 0;
@@ -123,6 +123,9 @@ struct Store {
 
 Store& S() {
   static Store s;
+  // Every scene change ends every tween (their targets are gone with the old scene).
+  static const int listener = SceneManager::AddSceneChangeListener([] { KillAll(); });
+  (void)listener;
   return s;
 }
 
@@ -841,12 +844,11 @@ Tween Sequence() {
   return Access::Make(i);
 }
 
-Tween detail::MakeValue(ValueKind kind, Num from, Getter fromGetter, Num to, float duration, Setter setter,
+Tween detail::MakeValue(Num from, Getter fromGetter, Num to, float duration, Setter setter,
                         const Object* target) {
   if (target && !target->IsAlive()) return {};
   std::uint32_t i = Allocate(Kind::Value);
   Slot& t = S().At(i);
-  t.valueKind = kind;
   t.fromX = from.x;
   t.fromY = from.y;
   t.toX = to.x;

@@ -142,8 +142,7 @@ struct Num {
 };
 using Setter = InlineFunction<void(Num)>;
 using Getter = InlineFunction<Num()>;
-enum class ValueKind : std::uint8_t { Float, Int, Vec2 };
-Tween MakeValue(ValueKind kind, Num from, Getter fromGetter, Num to, float duration, Setter setter,
+Tween MakeValue(Num from, Getter fromGetter, Num to, float duration, Setter setter,
                 const Object* target);
 inline int RoundToInt(double v) { return static_cast<int>(std::llround(v)); }
 }  // namespace detail
@@ -155,14 +154,14 @@ template <class F>
   requires std::invocable<F&, float>
 Tween ValueFloat(float from, float to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      detail::ValueKind::Float, {from, 0}, nullptr, {to, 0}, duration,
+      {from, 0}, nullptr, {to, 0}, duration,
       [f = std::forward<F>(setter)](detail::Num v) mutable { f(static_cast<float>(v.x)); }, target);
 }
 template <class G, class F>
   requires std::invocable<G&> && std::invocable<F&, float>
 Tween ValueFloat(G&& from, float to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      detail::ValueKind::Float, {}, [g = std::forward<G>(from)]() mutable { return detail::Num{static_cast<float>(g()), 0}; },
+      {}, [g = std::forward<G>(from)]() mutable { return detail::Num{static_cast<float>(g()), 0}; },
       {to, 0}, duration, [f = std::forward<F>(setter)](detail::Num v) mutable { f(static_cast<float>(v.x)); },
       target);
 }
@@ -172,14 +171,14 @@ template <class F>
   requires std::invocable<F&, int>
 Tween ValueInt(int from, int to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      detail::ValueKind::Int, {static_cast<double>(from), 0}, nullptr, {static_cast<double>(to), 0}, duration,
+      {static_cast<double>(from), 0}, nullptr, {static_cast<double>(to), 0}, duration,
       [f = std::forward<F>(setter)](detail::Num v) mutable { f(detail::RoundToInt(v.x)); }, target);
 }
 template <class G, class F>
   requires std::invocable<G&> && std::invocable<F&, int>
 Tween ValueInt(G&& from, int to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      detail::ValueKind::Int, {},
+      {},
       [g = std::forward<G>(from)]() mutable { return detail::Num{static_cast<double>(static_cast<int>(g())), 0}; },
       {static_cast<double>(to), 0}, duration,
       [f = std::forward<F>(setter)](detail::Num v) mutable { f(detail::RoundToInt(v.x)); }, target);
@@ -189,7 +188,7 @@ template <class F>
   requires std::invocable<F&, Vec2>
 Tween ValueVec2(Vec2 from, Vec2 to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      detail::ValueKind::Vec2, {from.x, from.y}, nullptr, {to.x, to.y}, duration,
+      {from.x, from.y}, nullptr, {to.x, to.y}, duration,
       [f = std::forward<F>(setter)](detail::Num v) mutable {
         f(Vec2(static_cast<float>(v.x), static_cast<float>(v.y)));
       },
@@ -199,7 +198,7 @@ template <class G, class F>
   requires std::invocable<G&> && std::invocable<F&, Vec2>
 Tween ValueVec2(G&& from, Vec2 to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      detail::ValueKind::Vec2, {},
+      {},
       [g = std::forward<G>(from)]() mutable {
         Vec2 v = g();
         return detail::Num{v.x, v.y};

@@ -2,7 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/input/input.h"
+#include "engine/input/pointer_event.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
@@ -37,14 +37,6 @@ std::optional<Vec2> UiControlScreenCenter(std::string_view name) {
   if (!rt) return std::nullopt;
   Canvas::UpdateAllLayouts();
   return rt->ScreenCenter();
-}
-
-bool QueueClickOnUiControl(std::string_view name) {
-  auto center = UiControlScreenCenter(name);
-  if (!center) return false;
-  Input::QueuePointer(PointerEventKind::Down, 0, *center);
-  Input::QueuePointer(PointerEventKind::Up, 0, *center);
-  return true;
 }
 
 }  // namespace engine

@@ -14,9 +14,6 @@ class RectTransform;
 RectTransform* FindUiControl(std::string_view name);
 // Its centre on the screen, pixels.
 std::optional<Vec2> UiControlScreenCenter(std::string_view name);
-// Queues a press and a release of the primary pointer at the control's centre for the
-// next frame; they take the normal pointer path (whatever is on top there gets them).
-// False if there is no such control.
-bool QueueClickOnUiControl(std::string_view name);
+// (QueueClickOnUiControl in input.h clicks one.)
 
 }  // namespace engine

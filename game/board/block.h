@@ -11,6 +11,11 @@
 class Grid;
 class Feature;
 
+// The physics layer of blocks, which picking casts against; the scene assembly names it
+// kBlockLayerName.
+inline constexpr int kBlockLayer = 6;
+inline constexpr const char* kBlockLayerName = "Block";
+
 class Block : public engine::ComponentOf<Block> {
  public:
   static constexpr float kMoveTime = 0.5f;

@@ -60,7 +60,7 @@ void InputManager::PickBlock() {
   if (!camera) return;
   const engine::Ray ray = camera->ScreenPointToRay(engine::Vec2(engine::Input::mousePosition()));
   engine::RaycastHit hit;
-  if (engine::Physics::Raycast(ray, hit, engine::Physics::kInfinity, 1u << engine::Layers::kBlock))
+  if (engine::Physics::Raycast(ray, hit, engine::Physics::kInfinity, 1u << kBlockLayer))
     currentBlock = engine::Ref<Block>(hit.collider->GetComponent<Block>());
 }
 

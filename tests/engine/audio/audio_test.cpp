@@ -197,6 +197,24 @@ TEST_F(AudioTest, SourcePlaybackOnTheGameClock) {
   Time::setTimeScale(1);
 }
 
+TEST_F(AudioTest, CopyOfAPlayingSourceTakesTheSettingsButNotThePlayback) {
+  GameObject* go = CreateObject("music");
+  auto* s = go->AddComponent<AudioSource>();
+  s->playOnAwake = false;
+  s->clip = AudioClip::Silent("Music", 10);
+  s->volume = 0.25f;
+  s->Play();
+  Frames(6);
+  ASSERT_TRUE(s->isPlaying());
+  AudioSource* copy = Instantiate(*go)->GetComponent<AudioSource>();
+  EXPECT_FALSE(copy->isPlaying());
+  EXPECT_EQ(copy->time(), 0);
+  EXPECT_EQ(copy->voice(), 0);
+  EXPECT_EQ(copy->volume, 0.25f);
+  EXPECT_EQ(copy->clip, s->clip);
+  EXPECT_TRUE(s->isPlaying()) << "the original plays on";
+}
+
 TEST_F(AudioTest, PlayOnAwakeStopAndPause) {
   auto clip = AudioClip::Silent("Music", 10);
   GameObject* tpl = ActiveScene().CreateTemplate("music");

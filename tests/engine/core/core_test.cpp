@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,57 @@ TEST_F(CoreTest, HooksRunInFixedOrderOverALifetime) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"b:frame", "b:late", "a:disable", "a:destroy"}));
 }
 
+// Runs an action from its every-frame hook.
+class Actor : public ComponentOf<Actor> {
+ public:
+  std::function<void()> onFrame;
+  void OnFrame() override {
+    if (onFrame) onFrame();
+  }
+};
+
+TEST_F(CoreTest, PassesFollowCreationOrderWhateverOrderComponentsAreSwitchedOnIn) {
+  std::vector<Recorder*> r;
+  for (const char* tag : {"a", "b", "c"}) r.push_back(AddRecorder(CreateObject(tag), tag));
+  Frames(1);
+  for (Recorder* x : {r[2], r[0], r[1]}) x->SetEnabled(false);
+  for (Recorder* x : {r[1], r[2], r[0]}) x->SetEnabled(true);
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:frame", "b:frame", "c:frame", "a:late", "b:late", "c:late"}));
+}
+
+TEST_F(CoreTest, ComponentSwitchedOnDuringAPassRunsThisFrameOnlyWhenItComesLater) {
+  Recorder* before = AddRecorder(CreateObject("before"), "before");
+  Actor* actor = CreateObject("actor")->AddComponent<Actor>();
+  Recorder* after = AddRecorder(CreateObject("after"), "after");
+  Frames(1);
+  before->SetEnabled(false);
+  after->SetEnabled(false);
+  actor->onFrame = [&] {
+    before->SetEnabled(true);
+    after->SetEnabled(true);
+  };
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"before:enable", "after:enable", "after:frame", "before:late",
+                                             "after:late"}));
+}
+
+TEST_F(CoreTest, ComponentDestroyedAtOnceDuringAPassGetsNoMoreHooks) {
+  Actor* actor = CreateObject("actor")->AddComponent<Actor>();
+  GameObject* victim = CreateObject("victim");
+  AddRecorder(victim, "v");
+  Frames(1);
+  actor->onFrame = [&] {
+    if (victim) ActiveScene().DestroyImmediate(victim);
+    victim = nullptr;
+  };
+  g_log.clear();
+  Frames(2);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"v:disable", "v:destroy"}));
+}
+
 TEST_F(CoreTest, ObjectCreatedDuringPlayStartsAtOnceAndGetsFirstFrameNextFrame) {
   Frames(1);
   AddRecorder(CreateObject("late"), "n");
@@ -140,6 +192,29 @@ TEST_F(CoreTest, SearchesReturnActiveComponentsInCreationOrder) {
   EXPECT_EQ(FindFirst<Recorder>(), r1);
   off->SetActive(true);
   EXPECT_EQ(FindAll<Recorder>().size(), 3u);
+}
+
+class Leaf final : public ComponentOf<Leaf> {};
+
+// Searches for a final class go by the scene's index of exact classes: the same rules,
+// also for copies of templates and for destroyed components.
+TEST_F(CoreTest, SearchForAFinalClassFollowsTheSameRules) {
+  GameObject* tmpl = ActiveScene().CreateTemplate("leaf template");
+  tmpl->AddComponent<Leaf>();
+  auto* l1 = CreateObject("1")->AddComponent<Leaf>();
+  GameObject* off = CreateObject("2");
+  off->AddComponent<Leaf>();
+  off->SetActive(false);
+  auto* l3 = Instantiate(*tmpl)->GetComponent<Leaf>();
+  auto* gone = CreateObject("4")->AddComponent<Leaf>();
+  ActiveScene().Destroy(gone);
+  EXPECT_EQ(FindAll<Leaf>(), (std::vector<Leaf*>{l1, l3}));
+  EXPECT_EQ(FindFirst<Leaf>(), l1);
+  Frames(1);
+  ActiveScene().DestroyImmediate(l1->gameObject());
+  EXPECT_EQ(FindFirst<Leaf>(), l3);
+  off->SetActive(true);
+  EXPECT_EQ(FindAll<Leaf>().size(), 2u);
 }
 
 TEST_F(CoreTest, CopyOfTemplateRemapsReferencesIntoTheCopy) {

@@ -12,6 +12,9 @@
 
 using namespace engine;
 
+// A layer the tests name themselves, as the game names its own.
+constexpr int kPickLayer = 6;
+
 namespace {
 
 class CameraTest : public ::testing::Test {
@@ -20,6 +23,7 @@ class CameraTest : public ::testing::Test {
     Screen::Reset();
     Time::Reset();
     SceneManager::CreateEmpty();
+    Layers::SetName(kPickLayer, "Pick");
   }
   void TearDown() override {
     SceneManager::CreateEmpty();
@@ -175,7 +179,7 @@ TEST_F(CameraTest, MainIsFoundWhileTheSceneStartsWhateverTheCreationOrder) {
 TEST_F(CameraTest, PickingThroughTheCameraFindsTheBlockUnderThePixel) {
   auto* cam = MakeCamera({0, 5, -10}, {25, 0, 0});
   auto* go = CreateObject("block");
-  go->layer = Layers::kBlock;
+  go->layer = kPickLayer;
   go->transform()->setPosition({1.5f, 0.5f, 2});
   go->transform()->setEulerAngles({0, 30, 0});
   go->AddComponent<BoxCollider>();
@@ -186,11 +190,11 @@ TEST_F(CameraTest, PickingThroughTheCameraFindsTheBlockUnderThePixel) {
 
   Vec3 pixel = cam->WorldToScreenPoint(go->transform()->position());
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay(pixel), hit, Physics::kInfinity, Layers::GetMask({"Block"})));
+  ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay(pixel), hit, Physics::kInfinity, Layers::GetMask({"Pick"})));
   EXPECT_EQ(hit.transform, go->transform());
   // A pixel beside it sees only the floor, and the Block mask then finds nothing.
   Vec3 beside = pixel + Vec3(-150, 0, 0);
-  EXPECT_FALSE(Physics::Raycast(cam->ScreenPointToRay(beside), hit, Physics::kInfinity, Layers::GetMask({"Block"})));
+  EXPECT_FALSE(Physics::Raycast(cam->ScreenPointToRay(beside), hit, Physics::kInfinity, Layers::GetMask({"Pick"})));
   ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay(beside), hit));
   EXPECT_EQ(hit.transform, decoy->transform());
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
@@ -11,6 +13,9 @@
 
 using namespace engine;
 
+// A layer the tests name themselves, as the game names its own.
+constexpr int kPickLayer = 6;
+
 namespace {
 
 class RaycastTest : public ::testing::Test {
@@ -18,6 +23,7 @@ class RaycastTest : public ::testing::Test {
   void SetUp() override {
     Time::Reset();
     SceneManager::CreateEmpty();
+    Layers::SetName(kPickLayer, "Pick");
   }
   void TearDown() override { SceneManager::CreateEmpty(); }
 
@@ -63,8 +69,8 @@ TEST_F(RaycastTest, HitsThroughTheFullWorldMatrix) {
     SCOPED_TRACE(c.what);
     SceneManager::CreateEmpty();
     auto* box = Box(c.pos, c.euler, c.scale);
-    box->center = c.center;
-    box->size = c.size;
+    box->setCenter(c.center);
+    box->setSize(c.size);
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray{c.rayOrigin, c.rayDir}, hit));
     EXPECT_EQ(hit.collider, box);
@@ -136,14 +142,14 @@ TEST_F(RaycastTest, NearestHitWinsWhateverTheCreationOrder) {
 
 TEST_F(RaycastTest, LayerMaskFiltersColliders) {
   auto* plain = Box({0, 0, 5}, {}, Vec3(1), nullptr, Layers::kDefault);
-  auto* block = Box({0, 0, 10}, {}, Vec3(1), nullptr, Layers::kBlock);
+  auto* block = Box({0, 0, 10}, {}, Vec3(1), nullptr, kPickLayer);
   struct Case {
     unsigned mask;
     BoxCollider* expected;
   };
   const Case cases[] = {
       {Layers::kAll, plain},
-      {Layers::GetMask({"Block"}), block},
+      {Layers::GetMask({"Pick"}), block},
       {1u << Layers::kDefault, plain},
       {Layers::GetMask({"UI"}), nullptr},
       {0, nullptr},
@@ -158,9 +164,9 @@ TEST_F(RaycastTest, LayerMaskFiltersColliders) {
     }
   }
   // The layer is read at cast time.
-  plain->gameObject()->layer = Layers::kBlock;
+  plain->gameObject()->layer = kPickLayer;
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Ray{{}, {0, 0, 1}}, hit, Physics::kInfinity, Layers::GetMask({"Block"})));
+  ASSERT_TRUE(Physics::Raycast(Ray{{}, {0, 0, 1}}, hit, Physics::kInfinity, Layers::GetMask({"Pick"})));
   EXPECT_EQ(hit.collider, plain);
 }
 
@@ -207,7 +213,7 @@ TEST_F(RaycastTest, FollowsMovesAndChangesAfterEarlierCasts) {
   box->transform()->setPosition({0, 0, 8});
   ASSERT_TRUE(Physics::Raycast(ray, hit));
   EXPECT_NEAR(hit.distance, 7.5f, 1e-5f);
-  box->size = Vec3(3);
+  box->setSize(Vec3(3));
   ASSERT_TRUE(Physics::Raycast(ray, hit));
   EXPECT_NEAR(hit.distance, 6.5f, 1e-5f);
   box->transform()->setPosition({5, 0, 8});
@@ -239,6 +245,86 @@ TEST_F(RaycastTest, CopiedColliderRegistersOnItsOwn) {
   ASSERT_TRUE(Physics::Raycast(Ray{{}, {0, 0, 1}}, hit));
   EXPECT_EQ(hit.collider, box);
   EXPECT_EQ(Physics::ColliderCount(ActiveScene()), 1);
+}
+
+// Casts go through a tree once the colliders hold still between casts, and test every box
+// after a change. Both must give the same answers: each ray is cast right after a no-op
+// change (every box tested) and then again (through the tree built for it).
+TEST_F(RaycastTest, TreeAndFullTestAgreeOnATurnedHeap) {
+  GameObject* heap = CreateObject("heap");
+  heap->transform()->setEulerAngles({20, 35, 5});
+  std::vector<BoxCollider*> boxes;
+  for (int i = 0; i < 343; ++i) {
+    Vec3 cell(static_cast<float>(i % 7) - 3, static_cast<float>(i / 7 % 7) - 3, static_cast<float>(i / 49) - 3);
+    boxes.push_back(Box(cell * 1.1f, {0, static_cast<float>(i * 13 % 90), 0}, Vec3(0.8f + 0.2f * (i % 3)),
+                        heap->transform(), i % 5 == 0 ? Layers::kUI : Layers::kDefault));
+    if (i % 11 == 0) boxes.back()->setCenter({0.1f, 0, 0});
+  }
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-6, 6);
+  for (int n = 0; n < 300; ++n) {
+    Ray ray{{spread(random), spread(random), -20}, {spread(random) * 0.05f, spread(random) * 0.05f, 1}};
+    if (n % 10 == 0) ray = Ray{{spread(random), 0, -20}, {0, 0, 1}};  // axis-parallel: zero direction parts
+    const unsigned mask = n % 2 ? Layers::kAll : 1u << Layers::kDefault;
+    const float limit = n % 3 ? Physics::kInfinity : 21;
+    boxes[0]->setSize(boxes[0]->size());
+    RaycastHit full, tree;
+    const bool fullHit = Physics::Raycast(ray, full, limit, mask);
+    const auto fullAll = Physics::RaycastAll(ray, limit, mask);
+    const bool treeHit = Physics::Raycast(ray, tree, limit, mask);
+    const auto treeAll = Physics::RaycastAll(ray, limit, mask);
+    ASSERT_EQ(fullHit, treeHit) << "ray " << n;
+    if (fullHit) {
+      EXPECT_EQ(full.collider, tree.collider) << "ray " << n;
+      EXPECT_FLOAT_EQ(full.distance, tree.distance) << "ray " << n;
+    }
+    ASSERT_EQ(fullAll.size(), treeAll.size()) << "ray " << n;
+    for (size_t k = 0; k < fullAll.size(); ++k) EXPECT_EQ(fullAll[k].collider, treeAll[k].collider) << "ray " << n;
+  }
+}
+
+// A tree left over from before a change would miss a box that came onto the ray from
+// elsewhere: a box beside the row moves, grows or is carried onto it.
+TEST_F(RaycastTest, TreeIsNotUsedOnceACollidersBoxOrPlaceChanged) {
+  struct Case {
+    const char* what;
+    void (*change)(BoxCollider* front, BoxCollider* side);
+    bool sideHit;  // the side box is the nearest hit after the change (else the second box)
+  };
+  const Case cases[] = {
+      {"front box moved aside", [](BoxCollider* f, BoxCollider*) { f->transform()->setLocalPosition({5, 0, 3}); },
+       false},
+      {"front box shrunk off the ray", [](BoxCollider* f, BoxCollider*) { f->setSize(Vec3(0.2f)); }, false},
+      {"front box switched off", [](BoxCollider* f, BoxCollider*) { f->gameObject()->SetActive(false); }, false},
+      {"front box destroyed",
+       [](BoxCollider* f, BoxCollider*) { ActiveScene().DestroyImmediate(f->gameObject()); }, false},
+      {"side box moved onto the ray", [](BoxCollider*, BoxCollider* b) { b->transform()->setLocalPosition({0, 0, 0}); },
+       true},
+      {"side box grown over the ray", [](BoxCollider*, BoxCollider* b) { b->setSize({12, 1, 1}); }, true},
+      {"side box centre moved onto the ray", [](BoxCollider*, BoxCollider* b) { b->setCenter({-5, 0, 0}); }, true},
+      {"side box carried by its parent",
+       [](BoxCollider*, BoxCollider* b) { b->transform()->parent()->setPosition({-5, 0, 1}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneManager::CreateEmpty();
+    GameObject* row = CreateObject("row");
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 40; ++i)
+      boxes.push_back(Box({0, 0, 3.0f + 2.0f * static_cast<float>(i)}, {}, Vec3(1), row->transform()));
+    GameObject* holder = CreateObject("holder");
+    holder->transform()->setPosition({0, 0, 1});
+    BoxCollider* side = Box({5, 0, 0}, {}, Vec3(1), holder->transform());
+    Ray ray{{0.3f, 0, 0}, {0, 0, 1}};
+    RaycastHit hit;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Physics::Raycast(ray, hit));  // the tree is built and in use
+    ASSERT_EQ(hit.collider, boxes[0]);
+    c.change(boxes[0], side);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(Physics::Raycast(ray, hit)) << "cast " << i;
+      EXPECT_EQ(hit.collider, c.sideHit ? side : boxes[1]) << "cast " << i;
+    }
+  }
 }
 
 }  // namespace

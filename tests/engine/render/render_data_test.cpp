@@ -158,6 +158,17 @@ TEST_F(RenderDataTest, BlendShapeLookupAndWeights) {
   EXPECT_EQ(r->GetBlendShapeIndex("Stretch"), -1);
 }
 
+TEST_F(RenderDataTest, CopyOfARendererOwnsNoneOfTheOriginalsMaterials) {
+  auto* a = CreateObject("a")->AddComponent<MeshRenderer>();
+  a->setSharedMaterials({std::make_shared<Material>("Wood")});
+  auto own = a->material();
+  auto* b = Instantiate(*a->gameObject())->GetComponent<MeshRenderer>();
+  EXPECT_EQ(b->sharedMaterial(), own) << "the copy holds the same materials";
+  auto copyOwn = b->material();
+  EXPECT_NE(copyOwn, own) << "and makes its own instance on first read";
+  EXPECT_EQ(a->material(), own);
+}
+
 TEST_F(RenderDataTest, MaterialReadMakesTheRendererItsOwnCopy) {
   auto shared = std::make_shared<Material>("Wood");
   auto* a = CreateObject("a")->AddComponent<MeshRenderer>();

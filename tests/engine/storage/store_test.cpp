@@ -4,7 +4,9 @@
 
 #include "support/files.h"
 #include <sqlite3.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -282,6 +284,59 @@ TEST_F(StoreTest, OpenCreatesAFreshStoreAndLeavesNoTraceOfItsWriteCheck) {
   sqlite3_close(db);
   EXPECT_EQ(tables, 1);
   EXPECT_FALSE(fs::exists(file().string() + "-journal"));
+}
+
+// A writer killed with SIGKILL at a random point of its writes leaves a sound file, and
+// every write whose call had returned before the kill is still there. Each round goes on
+// from the value the last one left, so no value may go backwards.
+TEST_F(StoreTest, WritesThatReturnedSurviveAKillAndTheFileStaysSound) {
+  int floor = 0;
+  for (int round = 0; round < 3; ++round) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    Store::Close();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      for (int v = Store::GetInt("LevelKey") + 1;; ++v) {
+        Store::SetInt("LevelKey", v);
+        Store::SetInt("MoneyCountKey", v);
+        if (write(pipeFds[1], &v, sizeof v) != sizeof v) _exit(1);
+      }
+    }
+    close(pipeFds[1]);
+    // Let the writer get going, then kill it between or inside its writes.
+    int acknowledged = 0, v = 0;
+    const int wanted = 20 + round * 7;
+    while (acknowledged - floor < wanted && read(pipeFds[0], &v, sizeof v) == sizeof v) acknowledged = v;
+    usleep(static_cast<useconds_t>(300 * round));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    while (read(pipeFds[0], &v, sizeof v) == sizeof v) acknowledged = v;
+    close(pipeFds[0]);
+    ASSERT_GT(acknowledged, floor);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+    std::string check;
+    sqlite3_exec(db, "PRAGMA integrity_check",
+                 [](void* out, int, char** values, char**) { return *static_cast<std::string*>(out) = values[0], 0; },
+                 &check, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(check, "ok") << "round " << round;
+
+    const int level = Store::GetInt("LevelKey");
+    const int money = Store::GetInt("MoneyCountKey");
+    EXPECT_GE(level, acknowledged) << "round " << round;
+    EXPECT_GE(money, acknowledged) << "round " << round;
+    // The two keys are written in turn: the kill may fall between them, never further.
+    EXPECT_TRUE(money == level || money == level - 1) << "level " << level << ", money " << money;
+    EXPECT_TRUE(BrokenFiles(dir).empty());
+    floor = level;
+  }
 }
 
 }  // namespace

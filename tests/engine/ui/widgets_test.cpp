@@ -6,6 +6,7 @@
 #include "engine/ui/layout_group.h"
 #include "engine/ui/listener_list.h"
 #include "engine/ui/slider.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui_controls.h"
 #include "tests/engine/ui/ui_fixture.h"
 
