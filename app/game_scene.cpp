@@ -404,6 +404,7 @@ void GameSceneBuilder::Hud() {
   auto* row = objectives->AddComponent<engine::HorizontalLayoutGroup>();
   row->spacing = o.spacing;
   row->alignment = engine::Alignment::Center;
+  row->shrinkToFit = true;  // a level with many objectives still fits a narrow screen
   ui->objectiveParent = objectives->transform();
   GameObject* rowTpl = UiObject(scene, "ObjectiveRow", nullptr, kCentre, kCentre, {0, 0}, o.rowSize, true);
   auto* objective = rowTpl->AddComponent<Objective>();

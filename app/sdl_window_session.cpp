@@ -138,7 +138,7 @@ void SdlWindowSession::AfterFrame() {
 nlohmann::json SdlWindowSession::RenderDump() const {
   if (!drawn_) return nullptr;
   const auto& s = renderer_->lastFrame();
-  return {{"drawCalls", s.drawCalls}, {"triangles", s.triangles}};
+  return {{"drawCalls", s.drawCalls}, {"worldDrawCalls", s.worldDrawCalls}, {"triangles", s.triangles}};
 }
 
 }  // namespace

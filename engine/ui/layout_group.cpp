@@ -1,5 +1,6 @@
 #include "engine/ui/layout_group.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -27,21 +28,31 @@ void LayoutGroup::Rebuild() {
   float total = spacing * static_cast<float>(items.size() - 1);
   for (auto* rt : items) total += rt->rect().size()[main];
 
+  float factor = 1;
+  if (shrinkToFit && total > avail[main] && total > 0) factor = std::max(avail[main], 0.0f) / total;
+  const float gap = spacing * factor;
+  total *= factor;
+
   // Rows run left to right; columns run top to bottom.
   float slack = avail[main] - total;
   float cursor = vertical_ ? hi.y - slack * (1 - align.y) : lo.x + slack * align.x;
   Rect parentArea = area;
   for (auto* rt : items) {
+    if (shrinkToFit) {
+      Transform* t = rt->transform();
+      const Vec3 scale(factor, factor, t->localScale().z);
+      if (t->localScale() != scale) t->setLocalScale(scale);
+    }
     Rect r = rt->rect();
-    Vec2 size = r.size();
+    Vec2 size = r.size() * factor;
     Vec2 minCorner;
     if (vertical_) {
       cursor -= size.y;
       minCorner[main] = cursor;
-      cursor -= spacing;
+      cursor -= gap;
     } else {
       minCorner[main] = cursor;
-      cursor += size.x + spacing;
+      cursor += size.x + gap;
     }
     minCorner[cross] = lo[cross] + (avail[cross] - size[cross]) * align[cross];
     // Where the pivot must go, then the anchoredPosition that puts it there.

@@ -11,13 +11,15 @@ struct Padding {
 };
 
 // Arranges the active children of its element in a row or a column, in sibling order,
-// each at its own size. Runs with its canvas's layout pass (every late frame and before
+// each at its own size; with shrinkToFit, children that would overrun the element are all
+// scaled down by one factor until they fit (and back to scale 1 when they fit). Runs with its canvas's layout pass (every late frame and before
 // pointer events are dispatched) and on Rebuild.
 class LayoutGroup : public Component {
  public:
   Padding padding;
   float spacing = 0;
   Alignment alignment = Alignment::TopLeft;
+  bool shrinkToFit = false;
 
   void Rebuild();
   void OnEnable() override { Rebuild(); }

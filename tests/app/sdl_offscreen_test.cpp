@@ -57,8 +57,10 @@ TEST_F(OffscreenTest, TheLargestShippedLevelDrawsItsBlocksInFewDrawCalls) {
   ASSERT_EQ(r.status, 0) << r.err;
   json render = json::parse(ReadFile(dir / "dump.json"))["render"];
   ASSERT_TRUE(render.is_object()) << render;
-  // Blocks, shadow and particles; the background and the UI; the whole frame well under 40.
-  EXPECT_LE(render["drawCalls"].get<int>(), 12);
+  // The world (every block, barrel and gum, the shadow, the tray, particles) in at most 12
+  // calls whatever the block count; the whole frame with the background and the UI in 40.
+  EXPECT_LE(render["worldDrawCalls"].get<int>(), 12) << render;
+  EXPECT_LE(render["drawCalls"].get<int>(), 40) << render;
   EXPECT_GT(render["triangles"].get<int>(), 201 * 100) << "every block is drawn";
 }
 

@@ -266,7 +266,9 @@ LevelDefinition Candidate(const Params& p, std::mt19937_64& random) {
   level.useCameraRotation = true;
   level.showTutorialZoom = p.zoomTutorial;
   level.useCameraZ = wide >= 4 || p.cameraZ != 0;
-  level.cameraZ = p.cameraZ != 0 ? p.cameraZ : (wide >= 4 ? -(8.0f + wide) : 0.0f);
+  // Three units of distance per cell of width: the widest heap, seen corner on, still fits
+  // the width of a 9:21 screen.
+  level.cameraZ = p.cameraZ != 0 ? p.cameraZ : (wide >= 4 ? -3.0f * static_cast<float>(wide) : 0.0f);
   if (p.lattice.y > wide && p.cameraZ == 0) {
     level.useCameraZ = true;
     level.cameraZ = -(8.0f + p.lattice.y);

@@ -621,7 +621,11 @@ struct GlRenderer::Impl {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Camera* cam = SceneManager::HasActive() ? Camera::main() : nullptr;
     DrawBackground(cam);
-    if (cam) DrawWorld(*cam);
+    if (cam) {
+      const int before = stats.drawCalls;
+      DrawWorld(*cam);
+      stats.worldDrawCalls = stats.drawCalls - before;
+    }
     DrawUi(width, height);
     DrawImmediate(width, height);
   }

@@ -25,6 +25,7 @@ namespace engine {
 struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
+  int worldDrawCalls = 0;  // of drawCalls, those of the 3D world: the heap, the tray, particles
 };
 
 struct RendererConfig {

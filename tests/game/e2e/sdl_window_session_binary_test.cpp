@@ -443,7 +443,8 @@ TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDr
   EXPECT_NE(out.find("stats: "), std::string::npos) << out;
   EXPECT_NE(out.find(" ms mean, "), std::string::npos) << out;
   json render = json::parse(ReadFile(dir / "dump.json"))["render"];
-  EXPECT_LE(render["drawCalls"].get<int>(), 12) << render;
+  EXPECT_LE(render["worldDrawCalls"].get<int>(), 12) << render;
+  EXPECT_LE(render["drawCalls"].get<int>(), 40) << render;
   EXPECT_GT(render["triangles"].get<int>(), 201 * 100) << "every block is drawn";
   fs::remove_all(dir);
 }
