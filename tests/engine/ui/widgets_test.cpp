@@ -161,6 +161,32 @@ TEST_F(WidgetTest, LayoutGroupsArrangeActiveChildrenInOrder) {
   EXPECT_EQ(b->GetScreenRect(), (Rect{265, 460, 60, 40}));
 }
 
+TEST_F(WidgetTest, ARowThatShrinksToFitScalesItsChildrenDownOnlyWhenTheyOverrun) {
+  auto* canvas = MakeCanvas();
+  // A 200 wide strip in the canvas centre: x 170..370.
+  auto* strip = MakeRect("strip", canvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {200, 100});
+  auto* row = strip->gameObject()->AddComponent<HorizontalLayoutGroup>();
+  row->spacing = 20;
+  row->alignment = Alignment::Center;
+  row->shrinkToFit = true;
+  std::vector<RectTransform*> items;
+  for (int i = 0; i < 3; ++i)
+    items.push_back(MakeRect("item", strip->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {80, 50}));
+  row->Rebuild();
+  // 3 x 80 + 2 x 20 = 280 into 200: everything at 5/7, spacing included, edge to edge.
+  const float f = 200.0f / 280.0f;
+  for (auto* rt : items) EXPECT_FLOAT_EQ(rt->transform()->localScale().x, f);
+  EXPECT_NEAR(items[0]->GetScreenRect().x, 170, 1e-3f);
+  EXPECT_NEAR(items[2]->GetScreenRect().x + items[2]->GetScreenRect().width, 370, 1e-3f);
+  EXPECT_NEAR(items[1]->GetScreenRect().x - (items[0]->GetScreenRect().x + items[0]->GetScreenRect().width), 20 * f,
+              1e-3f);
+  // Once they fit again they are back at full size.
+  items[2]->gameObject()->SetActive(false);
+  row->Rebuild();
+  EXPECT_FLOAT_EQ(items[0]->transform()->localScale().x, 1);
+  EXPECT_EQ(items[0]->GetScreenRect(), (Rect{180, 455, 80, 50}));
+}
+
 TEST_F(WidgetTest, ClickOnAControlByNameTakesTheNormalPointerPath) {
   auto* canvas = MakeCanvas();
   auto* label = MakeRect("Play", canvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {10, 10});
