@@ -102,13 +102,15 @@ engine::ParticleSystem* AddBurst(engine::Scene& s, const std::string& name, Tran
 }
 
 template <class R>
-R* AddModel(engine::Scene& s, const std::string& name, Transform* parent, Vec3 scale, engine::Color color) {
+R* AddModel(engine::Scene& s, const std::string& name, Transform* parent, Vec3 scale, engine::Color color,
+            std::shared_ptr<engine::Mesh> mesh = engine::Mesh::Cube(), const std::string& texture = {}) {
   GameObject* go = s.CreateTemplate(name, parent);
   go->transform()->setLocalScale(scale);
   auto* renderer = go->AddComponent<R>();
-  renderer->mesh = engine::Mesh::Cube();
+  renderer->mesh = std::move(mesh);
   auto material = std::make_shared<engine::Material>(name);
   material->setColor(color);
+  if (!texture.empty()) material->SetTexture(engine::Material::kMainTexture, std::make_shared<engine::Texture>(texture));
   renderer->setSharedMaterial(material);
   return renderer;
 }
@@ -267,8 +269,8 @@ void GameSceneBuilder::FeatureTemplates() {
     GameObject* root = scene.CreateTemplate("Barrel");
     auto* barrel = root->AddComponent<Barrel>();
     barrel->featureType = FeatureType::Barrel;
-    barrel->barrelModel =
-        AddModel<engine::MeshRenderer>(scene, "BarrelModel", root->transform(), Vec3(v->model.scale), v->model.color);
+    barrel->barrelModel = AddModel<engine::MeshRenderer>(scene, "BarrelModel", root->transform(), Vec3(v->model.scale),
+                                                         v->model.color, engine::Mesh::Barrel(), "wood");
     barrel->particle = AddBurst(scene, "Particle", root->transform(), v->particle, v->model.color);
     barrel->boomParticle = AddBurst(scene, "BoomParticle", root->transform(), v->boomParticle, v->model.color);
     parts.game->featureDatas.push_back({FeatureType::Barrel, barrel});
@@ -277,7 +279,8 @@ void GameSceneBuilder::FeatureTemplates() {
     GameObject* root = scene.CreateTemplate("Gum");
     auto* gum = root->AddComponent<Gum>();
     gum->featureType = FeatureType::Gum;
-    AddModel<engine::MeshRenderer>(scene, "GumModel", root->transform(), Vec3(v->model.scale), v->model.color);
+    AddModel<engine::MeshRenderer>(scene, "GumModel", root->transform(), Vec3(v->model.scale), v->model.color,
+                                   engine::Mesh::Goo());
     // The strands start switched off; a gum shows those that face a linked gum.
     const SceneValues::Gum::Strand& sv = v->strand;
     const struct {
