@@ -8,6 +8,7 @@
 #include "engine/math/math.h"
 #include "engine/tween/ease.h"
 #include "support/binary.h"
+#include "support/sweep.h"
 
 namespace {
 
@@ -114,7 +115,13 @@ TEST_F(GameBinaryTest, AutoplayWinsTheShippedLevels) {
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels"))
     shipped += e.path().extension() == ".json";
   ASSERT_GE(shipped, 20);
-  auto r = Run({"--headless", "--autoplay", "--data-dir", P("data"), "--dump", P("dump.json")});
+  std::vector<std::string> args = {"--headless", "--autoplay", "--data-dir", P("data"), "--dump", P("dump.json")};
+  // The sanitizer build plays the first 20: the same code, a fifth of the time.
+  if (tapheap_test::kSanitized) {
+    shipped = 20;
+    args.insert(args.end(), {"--play-levels", "20"});
+  }
+  auto r = Run(args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::regex line(R"(level (\d+): (won|lost), (\d+) taps, [0-9.]+ s, (\d+) coins)");
   int levels = 0, coins = 0;

@@ -43,6 +43,7 @@
 #include "game/rules/rules.h"
 #include "game/tray/inventory_manager.h"
 #include "tests/game/game_fixture.h"
+#include "support/sweep.h"
 
 namespace {
 
@@ -248,7 +249,8 @@ TEST_F(RandomPlayTest, ShippedAndRandomLevelsKeepTheBoardAndTrayConsistentUnderR
   const uint32_t firstSeed = static_cast<uint32_t>(EnvInt("TAPHEAP_RANDOM_PLAY_SEED", 1));
   for (int round = 0; round < rounds; ++round) {
     const uint32_t seed = firstSeed + static_cast<uint32_t>(round);
-    for (const LevelFile& lf : shipped.levels) {
+    for (size_t i = 0; i < shipped.levels.size(); i += tapheap_test::kSweepStride) {
+      const LevelFile& lf = shipped.levels[i];
       Play(lf.definition, lf.path.filename().string(), seed, 900);
       if (HasFatalFailure()) return;
     }

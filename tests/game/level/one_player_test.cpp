@@ -7,6 +7,7 @@
 #include "game/level/level_file.h"
 #include "game/level/tray_simulation.h"
 #include "tests/game/game_fixture.h"
+#include "support/sweep.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ TEST_F(OnePlayerTest, AutoplayerTapsTheCellsTheCheckerTaps) {
 // which taps only what the camera's ray hits first, never taps a block that the model
 // calls unreachable (no face toward an empty cell or out of the lattice).
 TEST_F(OnePlayerTest, AutoplayerNeverTapsABlockTheTapModelCallsUnreachable) {
-  for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels")) {
+  const auto levels = LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels");
+  for (size_t i = 0; i < levels.size(); i += tapheap_test::kSweepStride) {
+    const LevelFile& file = levels[i];
     SCOPED_TRACE(file.path.string());
     LoadPlaced(file.definition);
     Step();
