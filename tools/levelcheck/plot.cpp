@@ -1,6 +1,10 @@
 #include "tools/levelcheck/plot.h"
 
 #include <stb/stb_easy_font.h>
+// The PNG writer compiled into this file, private to it: the solver needs no library (and
+// so builds where the desktop libraries are left out, as for arm64).
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
