@@ -142,7 +142,7 @@ TEST(ShippedLevelsSolved, EveryLevelHasAWinningLine) {
 // The shipped sequence gets harder (random sensible plays win less often) and rests
 // after its peaks.
 TEST(ShippedLevelsSolved, RiseWithRestsAfterHardLevels) {
-  if (tapheap_test::kSanitized) GTEST_SKIP() << "a statistical sweep of the content: the normal build runs it";
+  if (tapheap_test::kSampled) GTEST_SKIP() << "a statistical sweep of the content: the normal build runs it";
   std::vector<double> share;
   for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels"))
     share.push_back(RandomWinShare(file.definition, 60, 1));

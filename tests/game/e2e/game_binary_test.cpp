@@ -116,8 +116,8 @@ TEST_F(GameBinaryTest, AutoplayWinsTheShippedLevels) {
     shipped += e.path().extension() == ".json";
   ASSERT_GE(shipped, 20);
   std::vector<std::string> args = {"--headless", "--autoplay", "--data-dir", P("data"), "--dump", P("dump.json")};
-  // The sanitizer build plays the first 20: the same code, a fifth of the time.
-  if (tapheap_test::kSanitized) {
+  // The sanitizer and emulated builds play the first 20: the same code, a fifth of the time.
+  if (tapheap_test::kSampled) {
     shipped = 20;
     args.insert(args.end(), {"--play-levels", "20"});
   }
