@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/slab_mesh.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -603,8 +605,8 @@ void GameSceneBuilder::Debug() {
 
   // The panel covers the screen but takes no presses itself; its window does.
   GameObject* panel = UiObject(scene, "DebugPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  GameObject* window = UiObject(scene, "Window", panel->transform(), kBottom, kBottom, {0, v.panel.size.y * 0.5f + v.button.position.y + v.button.size},
-                                v.panel.size);
+  const float windowY = v.panel.size.y * 0.5f + v.button.position.y + v.button.size;
+  GameObject* window = UiObject(scene, "Window", panel->transform(), kBottom, kBottom, {0, windowY}, v.panel.size);
   AddImage(window, "window", colors.settingsWindow, true);
   const Vec2 row = v.panel.rowSize;
   int n = 0;
@@ -622,7 +624,10 @@ void GameSceneBuilder::Debug() {
             [debug] { debug->ToggleGizmosVisibility(); });
   debug->gizmosText = AddText(UiObject(scene, "Label", gizmos->transform(), kFull0, kFull1, {0, 0}, {0, 0}),
                               "Gizmos\nOFF", fontSize * 3 / 4, colors.text);
-  debug->timeScaleText = AddText(place("TimeScaleText"), "Current Time Scale : 1.0", fontSize, colors.text);
+  // The scale outlives the scene, so the label and the slider start from the one in force.
+  debug->timeScaleText = AddText(place("TimeScaleText"),
+                                 fmt::format("Current Time Scale : {:.1f}", engine::Time::timeScale()), fontSize,
+                                 colors.text);
   GameObject* sliderObject = place("TimeScaleSlider");
   AddImage(sliderObject, "", colors.toggleOff, true);
   auto* slider = sliderObject->AddComponent<engine::Slider>();
@@ -634,7 +639,7 @@ void GameSceneBuilder::Debug() {
   AddImage(handle, "", colors.text, false);
   slider->fill = fill->GetComponent<engine::RectTransform>();
   slider->handle = handle->GetComponent<engine::RectTransform>();
-  slider->SetValueSilently(engine::Time::timeScale());  // the scale outlives the scene
+  slider->SetValueSilently(engine::Time::timeScale());
   slider->interactable = false;
   debug->timeScaleSlider = slider;
   AddButton(scene, place("ResetDataButton"), "button", colors.retryButton, v.panel.texts.resetData, fontSize,

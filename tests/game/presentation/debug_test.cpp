@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/storage/store.h"
 #include "engine/time/time.h"
@@ -56,6 +57,21 @@ TEST_F(DebugPanelTest, ButtonOpensThePanelAndItsCloseButtonClosesIt) {
   EXPECT_FALSE(debug()->isOpen());
   EXPECT_EQ(LastAction(), "Last Action\nDebug Panel Closed");
   EXPECT_FALSE(debug()->timeScaleSlider->interactable);
+}
+
+// The rows are laid top down from authored spacings; the last must still lie in the window.
+TEST_F(DebugPanelTest, OpenPanelLiesOnScreenWithEveryRowInsideItsWindow) {
+  Click("DebugButton");
+  Step();
+  engine::Transform* window = debug()->debugPanel->transform()->Find("Window");
+  ASSERT_NE(window, nullptr);
+  const engine::Rect w = window->GetComponent<engine::RectTransform>()->GetScreenRect();
+  const float sw = static_cast<float>(engine::Screen::width()), sh = static_cast<float>(engine::Screen::height());
+  EXPECT_TRUE(w.x >= 0 && w.y >= 0 && w.x + w.width <= sw + 0.5f && w.y + w.height <= sh + 0.5f);
+  for (engine::Transform* row : window->children()) {
+    const engine::Rect r = row->GetComponent<engine::RectTransform>()->GetScreenRect();
+    EXPECT_TRUE(r.y >= w.y - 0.5f && r.y + r.height <= w.y + w.height + 0.5f) << row->gameObject()->name;
+  }
 }
 
 TEST_F(DebugPanelTest, KeyDOpensThePanelWithTheLevelName) {
