@@ -9,11 +9,13 @@
 #include "game/board/grid.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
+#include "game/presentation/debug_manager.h"
 #include "game/presentation/objective.h"
 #include "game/presentation/options.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
+#include "toolkit/utilities/fps_counter.h"
 
 namespace app {
 namespace {
@@ -117,6 +119,17 @@ void DumpGame(json& out, const LevelOrigin& origin) {
                  {"failedPanel", On(ui->levelFailedPanel)},
                  {"objectives", rows}};
     out["ui"]["tutorials"] = {On(ui->tutorial1), On(ui->tutorial2), On(ui->tutorial3)};
+  }
+
+  if (auto* debug = engine::FindFirst<DebugManager>()) {
+    out["ui"]["debugPanel"] = debug->isOpen();
+    out["ui"]["lastActionText"] = TextOf(debug->lastActionText);
+    out["ui"]["timeScaleText"] = TextOf(debug->timeScaleText);
+    // The readout lies on the panel; a closed panel still has its last text.
+    json fps = nullptr;
+    if (debug->debugPanel)
+      if (auto* counter = debug->debugPanel->GetComponentInChildren<Trevalin::FPSCounter>(true)) fps = TextOf(counter->fpsText);
+    out["ui"]["fpsText"] = fps;
   }
 
   if (auto* options = engine::FindFirst<Project::Scripts::Managers::Options>()) {

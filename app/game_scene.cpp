@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/slab_mesh.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -16,8 +18,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/input/input.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/time/time.h"
+#include "engine/ui/slider.h"
 #include "engine/render/animator.h"
 #include "game/board/barrel.h"
 #include "game/board/block.h"
@@ -29,6 +34,7 @@
 #include "game/level/game_manager.h"
 #include "game/level/level.h"
 #include "game/presentation/analytics.h"
+#include "game/presentation/debug_manager.h"
 #include "game/presentation/objective.h"
 #include "game/presentation/options.h"
 #include "game/presentation/sound_manager.h"
@@ -36,6 +42,7 @@
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
 #include "toolkit/utilities/canvas_reference_scaler.h"
+#include "toolkit/utilities/fps_counter.h"
 #include "toolkit/utilities/input_panel.h"
 
 namespace app {
@@ -146,6 +153,31 @@ GameObject* AddScaledCanvas(engine::Scene& s, const std::string& name, const Sce
   return canvasObj;
 }
 
+// Opens the debug panel from its button and the key D. The cells are made at scene start,
+// after the assembly, so their markers are collected as gizmos each time the panel opens.
+class DebugOpener : public engine::ComponentOf<DebugOpener> {
+ public:
+  engine::Ref<DebugManager> debug;
+
+  void Open() {
+    DebugManager* d = debug.get();
+    if (!d) return;
+    d->gizmoObjects.clear();
+    for (Grid* cell : engine::FindAll<Grid>())
+      for (engine::Transform* child : cell->transform()->children())
+        if (child->gameObject()->name == kCellMarkerName) d->gizmoObjects.emplace_back(child->gameObject());
+    const GameManager* gm = GameManager::Instance();
+    d->SetCurrentLevelName(gm && gm->currentLevel ? gm->currentLevel->gameObject()->name : std::string());
+    d->OpenDebugMenu();
+  }
+  void OnFrame() override {
+    if (engine::Input::GetKeyDown(engine::Key::D) && debug && !debug->isOpen()) Open();
+  }
+  void Remap(const engine::CloneMap& m) override { debug.Remap(m); }
+
+  static constexpr const char* kCellMarkerName = "Marker";
+};
+
 const GameSceneBuilder::Step kSteps[] = {
     {"managers", &GameSceneBuilder::Managers},
     {"cell template", &GameSceneBuilder::CellTemplate},
@@ -162,6 +194,7 @@ const GameSceneBuilder::Step kSteps[] = {
     // Above the HUD and the result panels: the button stays in reach, and the panel
     // opens over whatever is showing.
     {"settings", &GameSceneBuilder::Settings},
+    {"debug", &GameSceneBuilder::Debug},
     {"hand", &GameSceneBuilder::Hand},
     {"sounds", &GameSceneBuilder::Sounds},
     {"music", &GameSceneBuilder::Music},
@@ -230,6 +263,10 @@ void GameSceneBuilder::Managers() {
 void GameSceneBuilder::CellTemplate() {
   GameObject* cell = scene.CreateTemplate("Cell");
   parts.grids->gridCreator->gridPrefab = cell->AddComponent<Grid>();
+  // A small cube at the cell's centre, a gizmo that the debug panel shows.
+  auto* marker = AddModel<engine::MeshRenderer>(scene, DebugOpener::kCellMarkerName, cell->transform(), Vec3(0.12f),
+                                                {1, 0.2f, 0.8f, 1});
+  marker->gameObject()->SetActive(false);
 }
 
 // Collider and Block on the root, the model under a holder, and the burst played when
@@ -552,6 +589,72 @@ void GameSceneBuilder::Settings() {
             "button", colors.closeButton, texts.close, fontSize, colors.text, [] { Options::Instance()->CloseSettings(); });
   panel->SetActive(false);
   parts.options->settingsPanel = panel;
+}
+
+// The panel's window stands above the debug button's row without a backdrop, so the heap
+// stays playable while a tester changes the time scale. The frame-rate readout lies on
+// the panel and so shows, and counts, only while the panel is open.
+void GameSceneBuilder::Debug() {
+  const SceneValues::Ui::Debug& v = values.ui.debug;
+  const SceneValues::Ui::Colors& colors = values.ui.colors;
+  const int fontSize = v.panel.fontSize;
+  GameObject* managerObject = scene.CreateObject("DebugManager", parts.canvas);
+  auto* debug = managerObject->AddComponent<DebugManager>();
+  auto* opener = managerObject->AddComponent<DebugOpener>();
+  opener->debug = debug;
+  parts.debug = debug;
+  AddButton(scene, UiObject(scene, "DebugButton", parts.canvas, {1, 0}, {1, 0}, v.button.position, Vec2(v.button.size)),
+            "button", colors.closeButton, v.button.text, fontSize, colors.text, [opener] { opener->Open(); });
+
+  // The panel covers the screen but takes no presses itself; its window does.
+  GameObject* panel = UiObject(scene, "DebugPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
+  const float windowY = v.panel.size.y * 0.5f + v.button.position.y + v.button.size;
+  GameObject* window = UiObject(scene, "Window", panel->transform(), kBottom, kBottom, {0, windowY}, v.panel.size);
+  AddImage(window, "window", colors.settingsWindow, true);
+  const Vec2 row = v.panel.rowSize;
+  int n = 0;
+  // Rows from the top of the window down.
+  const auto place = [&](const std::string& name) {
+    return UiObject(scene, name, window->transform(), kTop, kTop, {0, -v.panel.rowSpacing * (0.5f + n++)}, row);
+  };
+  debug->levelNameText = AddText(place("LevelNameText"), "", fontSize, colors.text);
+  debug->lastActionText = AddText(UiObject(scene, "LastActionText", window->transform(), kTop, kTop,
+                                           {0, -v.panel.rowSpacing * (1 + n)}, {row.x, row.y * 2}),
+                                  "Last Action\n", fontSize, colors.text);
+  n += 2;
+  GameObject* gizmos = place("GizmosButton");
+  AddButton(scene, gizmos, "button", colors.continueButton, "", 0, colors.text,
+            [debug] { debug->ToggleGizmosVisibility(); });
+  debug->gizmosText = AddText(UiObject(scene, "Label", gizmos->transform(), kFull0, kFull1, {0, 0}, {0, 0}),
+                              "Gizmos\nOFF", fontSize * 3 / 4, colors.text);
+  // The scale outlives the scene, so the label and the slider start from the one in force.
+  debug->timeScaleText = AddText(place("TimeScaleText"),
+                                 fmt::format("Current Time Scale : {:.1f}", engine::Time::timeScale()), fontSize,
+                                 colors.text);
+  GameObject* sliderObject = place("TimeScaleSlider");
+  AddImage(sliderObject, "", colors.toggleOff, true);
+  auto* slider = sliderObject->AddComponent<engine::Slider>();
+  slider->minValue = 0;
+  slider->maxValue = v.panel.timeScaleMax;
+  GameObject* fill = UiObject(scene, "Fill", sliderObject->transform(), kFull0, kFull1, {0, 0}, {0, 0});
+  AddImage(fill, "", colors.toggleOn, false);
+  GameObject* handle = UiObject(scene, "Handle", sliderObject->transform(), kFull0, kFull1, {0, 0}, {row.y * 0.5f, 0});
+  AddImage(handle, "", colors.text, false);
+  slider->fill = fill->GetComponent<engine::RectTransform>();
+  slider->handle = handle->GetComponent<engine::RectTransform>();
+  slider->SetValueSilently(engine::Time::timeScale());
+  slider->interactable = false;
+  debug->timeScaleSlider = slider;
+  AddButton(scene, place("ResetDataButton"), "button", colors.retryButton, v.panel.texts.resetData, fontSize,
+            colors.text, [debug] { debug->ResetSavedData(); });
+  AddButton(scene, place("DebugCloseButton"), "button", colors.closeButton, v.panel.texts.close, fontSize,
+            colors.text, [debug] { debug->CloseDebugMenu(); });
+
+  GameObject* fps = UiObject(scene, "FPSCounter", panel->transform(), {1, 1}, {1, 1}, v.fps);
+  auto* counter = fps->AddComponent<Trevalin::FPSCounter>();
+  counter->fpsText = AddText(fps, "", v.fps.fontSize, Trevalin::FPSCounter::GreenColor, engine::Alignment::Left);
+  panel->SetActive(false);
+  debug->debugPanel = panel;
 }
 
 // Its pictures take no presses, so the hand never swallows a tap meant for what lies beneath.

@@ -23,6 +23,7 @@ class InventoryManager;
 class InputManager;
 class UIManager;
 class SoundManager;
+class DebugManager;
 namespace Project::Scripts::Managers {
 class Options;
 }
@@ -60,6 +61,7 @@ struct GameSceneParts {
   engine::Transform* cameraPivot = nullptr;
   engine::Transform* camera = nullptr;
   engine::Transform* canvas = nullptr;
+  DebugManager* debug = nullptr;
 };
 
 class GameSceneBuilder {
@@ -90,6 +92,7 @@ class GameSceneBuilder {
   void Panels();          // the result panels and their controls
   void Coins();           // the reward phase's coin pictures
   void Settings();        // the settings button and the settings panel with its toggles
+  void Debug();           // the testers' debug button, the debug panel and the frame-rate readout
   void Hand();            // the pointer hand, on a canvas of its own above the overlay
   void Sounds();          // the sound table
   void Music();           // the music source

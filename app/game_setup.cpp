@@ -17,6 +17,8 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/storage/paths.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/ui_controls.h"
 #include "game/board/block.h"
 #include "game/board/grid.h"
@@ -64,6 +66,19 @@ void RegisterScriptEvents(ScriptEvents& events) {
     return [name](ScriptContext&) {
       if (!engine::QueueClickOnUiControl(name))
         throw ScriptDeliveryError("click: no active control named '" + name + "'");
+    };
+  });
+  // As a drag would: through the value setter, so listeners hear a change; a slider that
+  // does not take drags now is not moved.
+  events.Register("slider", {"NAME", "VALUE"}, [](const std::vector<std::string>& a) -> ScriptAction {
+    std::string name = a[0];
+    const float value = ParseNumberArg(a[1], "VALUE");
+    return [name, value](ScriptContext&) {
+      engine::RectTransform* control = engine::FindUiControl(name);
+      engine::Slider* slider = control ? control->gameObject()->GetComponent<engine::Slider>() : nullptr;
+      if (!slider) throw ScriptDeliveryError("slider: no active slider named '" + name + "'");
+      if (!slider->interactable) throw ScriptDeliveryError("slider: '" + name + "' is not interactable");
+      slider->SetValue(value);
     };
   });
 }

@@ -294,6 +294,18 @@ SceneValues ReadValues(Section root) {
     Section texts = panel.Object("texts");
     v.ui.settings.panel.texts = {texts.String("title"), texts.String("sounds"), texts.String("music"),
                                  texts.String("vibrations"), texts.String("close")};
+    Section debug = ui.Object("debug");
+    Section debugButton = debug.Object("button");
+    v.ui.debug.button = {debugButton.Vector2("position"), debugButton.Positive("size"), debugButton.String("text")};
+    Section debugPanel = debug.Object("panel");
+    v.ui.debug.panel.size = debugPanel.Size("size");
+    v.ui.debug.panel.rowSize = debugPanel.Size("rowSize");
+    v.ui.debug.panel.rowSpacing = debugPanel.Float("rowSpacing", 0, 100000);
+    v.ui.debug.panel.timeScaleMax = debugPanel.Float("timeScaleMax", 1, 100);
+    v.ui.debug.panel.fontSize = debugPanel.Int("fontSize", 1, 1000);
+    Section debugTexts = debugPanel.Object("texts");
+    v.ui.debug.panel.texts = {debugTexts.String("resetData"), debugTexts.String("close")};
+    v.ui.debug.fps = debug.Object("fps").Label();
     v.ui.resultWindow.size = ui.Object("resultWindow").Size("size");
     Section success = ui.Object("successPanel");
     v.ui.successPanel.title = success.Object("title").Text();

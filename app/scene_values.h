@@ -170,6 +170,25 @@ struct SceneValues {
         } texts;
       } panel;
     } settings;
+    // The testers' debug button (from the bottom right corner), the panel it opens (a
+    // window at the bottom of the screen whose rows stand `rowSpacing` apart, top down)
+    // and the frame-rate readout shown while the panel is open (from the top right).
+    struct Debug {
+      struct Button {
+        engine::Vec2 position;
+        float size = 0;
+        std::string text;
+      } button;
+      struct Panel {
+        engine::Vec2 size, rowSize;
+        float rowSpacing = 0, timeScaleMax = 0;
+        int fontSize = 0;
+        struct Texts {
+          std::string resetData, close;
+        } texts;
+      } panel;
+      UiLabel fps;
+    } debug;
     // The card behind a result panel's texts and control.
     struct ResultWindow {
       engine::Vec2 size;

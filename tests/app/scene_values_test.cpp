@@ -150,7 +150,7 @@ TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "feature templates",
                                              "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
-                                             "settings", "hand", "sounds", "music"}));
+                                             "settings", "debug", "hand", "sounds", "music"}));
 }
 
 }  // namespace
