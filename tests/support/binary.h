@@ -55,6 +55,19 @@ class BinaryTest : public ::testing::Test {
   std::vector<std::string> launcher;
 };
 
+// A level file text: one row of blocks along x (symbol names), with the objectives' JSON.
+inline std::string RowLevel(const std::vector<std::string>& symbols,
+                            const std::string& objectives = R"([{"blockType": "Heart", "count": 3}])") {
+  json level;
+  level["levelObjectiveList"] = json::parse(objectives);
+  level["gridLength"] = {{"x", symbols.size()}, {"y", 1}, {"z", 1}};
+  level["levelDataList"] = json::array();
+  for (size_t i = 0; i < symbols.size(); ++i)
+    level["levelDataList"].push_back({{"levelBlockData", {{"blockType", symbols[i]}, {"featureType", "None"}}},
+                                      {"gridIndex", {{"x", i}, {"y", 0}, {"z", 0}}}});
+  return level.dump(2);
+}
+
 // Runs of the game on a level file with a script, read back through the trace and the dump.
 class GameRunTest : public BinaryTest {
  protected:

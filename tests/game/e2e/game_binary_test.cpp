@@ -17,16 +17,7 @@ using tapheap_test::ReadFile;
 using tapheap_test::ReadJsonLines;
 
 // A row of blocks along x: from the scene's camera every block's centre is in sight.
-std::string RowLevel(const std::vector<std::string>& symbols, const std::string& objectives) {
-  json level;
-  level["levelObjectiveList"] = json::parse(objectives);
-  level["gridLength"] = {{"x", symbols.size()}, {"y", 1}, {"z", 1}};
-  level["levelDataList"] = json::array();
-  for (size_t i = 0; i < symbols.size(); ++i)
-    level["levelDataList"].push_back({{"levelBlockData", {{"blockType", symbols[i]}, {"featureType", "None"}}},
-                                      {"gridIndex", {{"x", i}, {"y", 0}, {"z", 0}}}});
-  return level.dump(2);
-}
+using tapheap_test::RowLevel;
 
 class GameBinaryTest : public tapheap_test::GameRunTest {};
 

@@ -357,16 +357,7 @@ TEST_F(WindowSessionTest, TheRecordedSessionReplayedHeadlessEndsInTheSameDump) {
 
 namespace {
 
-std::string RowLevel(const std::vector<std::string>& symbols) {
-  json level;
-  level["levelObjectiveList"] = json::parse(R"([{"blockType": "Heart", "count": 3}])");
-  level["gridLength"] = {{"x", symbols.size()}, {"y", 1}, {"z", 1}};
-  level["levelDataList"] = json::array();
-  for (size_t i = 0; i < symbols.size(); ++i)
-    level["levelDataList"].push_back({{"levelBlockData", {{"blockType", symbols[i]}, {"featureType", "None"}}},
-                                      {"gridIndex", {{"x", i}, {"y", 0}, {"z", 0}}}});
-  return level.dump(2);
-}
+using tapheap_test::RowLevel;
 
 // Each screen after a level in the real window, saved for a person to look at; the dump,
 // taken on the frame after the screenshot, says which panel was open on it.
