@@ -28,6 +28,7 @@
 #include "game/board/block.h"
 #include "game/board/grid.h"
 #include "game/board/grid_manager.h"
+#include "game/board/match_burst.h"
 #include "game/board/gum.h"
 #include "game/input/hand.h"
 #include "game/input/input_manager.h"
@@ -44,6 +45,7 @@
 #include "toolkit/utilities/canvas_reference_scaler.h"
 #include "toolkit/utilities/fps_counter.h"
 #include "toolkit/utilities/input_panel.h"
+#include "toolkit/utilities/pooling.h"
 
 namespace app {
 namespace {
@@ -182,6 +184,7 @@ const GameSceneBuilder::Step kSteps[] = {
     {"managers", &GameSceneBuilder::Managers},
     {"cell template", &GameSceneBuilder::CellTemplate},
     {"block templates", &GameSceneBuilder::BlockTemplates},
+    {"burst pools", &GameSceneBuilder::BurstPools},
     {"feature templates", &GameSceneBuilder::FeatureTemplates},
     {"levels", &GameSceneBuilder::Levels},
     {"camera rig", &GameSceneBuilder::CameraRig},
@@ -269,8 +272,9 @@ void GameSceneBuilder::CellTemplate() {
   marker->gameObject()->SetActive(false);
 }
 
-// Collider and Block on the root, the model under a holder, and the burst played when
-// the block vanishes.
+// Collider and Block on the root and the model under a holder. The burst played when the
+// block vanishes is a template of its own, which the block's copies share: its pool
+// hands out a copy per match.
 void GameSceneBuilder::BlockTemplates() {
   engine::Layers::SetName(kBlockLayer, kBlockLayerName);
   const SceneValues::Block& look = values.block;
@@ -291,11 +295,22 @@ void GameSceneBuilder::BlockTemplates() {
     material->setColor(symbol.color);
     material->SetTexture(engine::Material::kMainTexture, std::make_shared<engine::Texture>(symbol.sprite));
     renderer->setSharedMaterial(material);
-    engine::ParticleSystem* particles = AddBurst(scene, "Burst", root->transform(), look.burst, symbol.color);
+    engine::ParticleSystem* particles = AddBurst(scene, "Burst " + name, nullptr, look.burst, symbol.color);
+    particles->gameObject()->AddComponent<MatchBurst>();
     block->modelParent = holder->transform();
     block->particle = particles;
     parts.game->blockDataList.push_back(BlockData{symbol.blockType, block, symbol.sprite});
   }
+}
+
+// The first bursts of each symbol are made with the scene, not on the first match.
+// Pools never shrink: nothing during a level calls their shrink step.
+void GameSceneBuilder::BurstPools() {
+  auto* pools = scene.CreateObject("Pools")->AddComponent<Trevalin::PoolingManager>();
+  const SceneValues::Block::BurstPool& v = values.block.burstPool;
+  for (const BlockData& row : parts.game->blockDataList)
+    if (row.blockPrefab && row.blockPrefab->particle)
+      pools->CreatePool(row.blockPrefab->particle->gameObject(), v.minSize, v.maxSize, false);
 }
 
 // A feature is created under the block's model holder, so sizes are in units of the

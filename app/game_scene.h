@@ -82,6 +82,7 @@ class GameSceneBuilder {
   void Managers();        // the scene singletons and their authored settings
   void CellTemplate();    // the lattice cell
   void BlockTemplates();  // one block per symbol, with the symbol table
+  void BurstPools();      // the pooling manager and a pool of each symbol's match bursts
   void FeatureTemplates();  // the barrel and the gum, with the feature table
   void Levels();          // the level templates, or the level placed in the scene
   void CameraRig();       // pivot and main camera

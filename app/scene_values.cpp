@@ -198,6 +198,9 @@ SceneValues ReadValues(Section root) {
     v.block.colliderSize = s.Positive("colliderSize");
     v.block.modelScale = s.Positive("modelScale");
     v.block.burst = ReadBurst(s.Object("burst"));
+    Section pool = s.Object("burstPool");
+    v.block.burstPool.minSize = pool.Int("minSize", 0, kMaxBurstPool);
+    v.block.burstPool.maxSize = pool.Int("maxSize", std::max(v.block.burstPool.minSize, 1), kMaxBurstPool);
   }
   {
     const auto model = [](Section m) { return SceneValues::FeatureModel{m.Positive("scale"), m.Colour("color")}; };

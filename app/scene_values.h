@@ -76,6 +76,11 @@ struct SceneValues {
   struct Block {
     float colliderSize = 0, modelScale = 0;
     Burst burst;
+    // The pooling manager keeps each symbol's bursts: minSize made with the scene, up to
+    // maxSize while that many play at once.
+    struct BurstPool {
+      int minSize = 0, maxSize = 0;
+    } burstPool;
   } block;
   // The feature table ("features": a list of rows, at most one per feature). A level may
   // use only the features that have a row. Sizes are relative to the block's model.
@@ -212,6 +217,7 @@ struct SceneValues {
 inline constexpr int kMaxSlots = 64;
 inline constexpr int kMaxCoinPictures = 1000;
 inline constexpr int kMaxSoundRows = 256;
+inline constexpr int kMaxBurstPool = 256;  // bursts of one symbol
 
 SceneValues ParseSceneValues(std::string_view text, const std::string& source);
 SceneValues LoadSceneValues(const std::filesystem::path& file);

@@ -7,6 +7,7 @@
 #include "engine/tween/tween.h"
 #include "game/board/feature.h"
 #include "game/board/grid.h"
+#include "game/board/match_burst.h"
 #include "game/level/game_manager.h"
 #include "game/presentation/sound_manager.h"
 #include "game/rules/board_rules.h"
@@ -101,13 +102,23 @@ void Block::Match() {
   engine::Ref<Block> self(this);
   sequence.OnComplete([self] {
     if (!self) return;
-    if (self->particle) {
-      self->particle->transform()->SetParent(nullptr, true);
-      self->particle->Play();
-    }
+    self->PlayBurst();
     self->gameObject()->SetActive(false);
   });
   isInInventory = false;
   isMatched = true;
   GameManager::Instance()->Match(this);
+}
+
+void Block::PlayBurst() {
+  engine::ParticleSystem* burst = particle.get();
+  if (!burst) return;
+  // A burst template is shared by every block of the symbol and played from its pool; a
+  // burst of the block's own leaves the block and stays in the world where it is.
+  if (burst->gameObject()->isTemplate()) {
+    MatchBurst::PlayAt(*burst, *transform());
+    return;
+  }
+  burst->transform()->SetParent(nullptr, true);
+  burst->Play();
 }

@@ -33,7 +33,8 @@ class Block : public engine::ComponentOf<Block> {
   // The feature that still holds the block.
   FeatureType featureType = FeatureType::None;
   engine::Ref<Feature> feature;
-  // Burst played where the block vanishes after its match.
+  // Burst played where the block vanishes after its match: a burst template (see
+  // match_burst.h) or a burst of the block's own.
   engine::Ref<engine::ParticleSystem> particle;
 
   // Stands the block on a cell and creates its feature; the symbol stays the template's.
@@ -46,6 +47,8 @@ class Block : public engine::ComponentOf<Block> {
   // Back from the tray to the home cell.
   void GoToGrid();
   void Match();
+  // The end of the match effect: the burst starts where the block stands.
+  void PlayBurst();
 
   void Remap(const engine::CloneMap& m) override;
 };

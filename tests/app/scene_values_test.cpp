@@ -69,6 +69,7 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
       {"unknown in a colour", "/ui/colors/tick/alpha", 1, "ui.colors.tick.alpha: unknown field", ""},
       {"count below range", "/tray/slotCount", 0, "tray.slotCount", "0 is outside 1..64"},
       {"count above range", "/ui/coins/count", 100000, "ui.coins.count", "100000 is outside 0..1000"},
+      {"pool limit below its floor", "/block/burstPool/maxSize", 2, "block.burstPool.maxSize", "2 is outside 3..256"},
       {"colour part above 1", "/ui/colors/tick/g", 2, "ui.colors.tick.g", "2 is outside 0..1"},
       {"symbol twice", "/symbols/1/blockType", "Clover", "symbols[1].blockType", "a second row for \"Clover\""},
       {"too few sound rows", "/sounds/13", nullptr, "sounds: has 13 entries", "expected 14..256"},
@@ -142,13 +143,14 @@ TEST(SceneValuesTest, FieldTwiceAndBrokenSyntaxAreErrors) {
       << ErrorOf("{\n  \"camera\": \n");
 }
 
-// The assembly's order: the tray hangs under the camera, everything on the canvas after
-// the canvas, the pointer panel first on it, the settings above the HUD and the result
-// panels, the music source under the managers.
+// The assembly's order: the burst pools after the block templates whose bursts they
+// keep, the tray hangs under the camera, everything on the canvas after the canvas, the
+// pointer panel first on it, the settings above the HUD and the result panels, the music
+// source under the managers.
 TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   std::vector<std::string> names;
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "feature templates",
+  EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "burst pools", "feature templates",
                                              "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
                                              "settings", "debug", "hand", "sounds", "music"}));
 }

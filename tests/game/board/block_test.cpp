@@ -27,6 +27,12 @@ class BlockTest : public gametest::GameTest {
   }
   static ProbeFeature* Probe(Block* b) { return dynamic_cast<ProbeFeature*>(b->feature.get()); }
   static int LightPulses() { return engine::Haptics::Count(HapticPulse::Light); }
+  static std::vector<engine::ParticleSystem*> Playing() {
+    std::vector<engine::ParticleSystem*> out;
+    for (engine::ParticleSystem* ps : engine::FindAll<engine::ParticleSystem>())
+      if (ps->isPlaying()) out.push_back(ps);
+    return out;
+  }
 };
 
 TEST_F(BlockTest, RefusedDeparturesGiveNoPulseAndNoSound) {
@@ -128,27 +134,46 @@ TEST_F(BlockTest, GoToGridDuringTheFlightSendsTheBlockBackFromWhereItIs) {
   EXPECT_TRUE(block->isInInventory);
 }
 
+// The shipped blocks share their symbol's burst template and play a pooled copy of it; a
+// block whose template carries a burst of its own plays that one.
 TEST_F(BlockTest, MatchEffectEndsWithTheBurstLeftInTheWorldAndTheBlockOff) {
-  LoadHeap();
-  Block* block = BlockAt({0, 0, 2});
-  engine::ParticleSystem* burst = block->particle.get();
-  engine::Haptics::Reset();
-  block->isInInventory = true;
-  block->Match();
-  EXPECT_TRUE(block->isMatched);
-  EXPECT_FALSE(block->isInInventory);
-  EXPECT_EQ(engine::Haptics::Count(HapticPulse::Medium), 1);
-  EXPECT_EQ(SoundCount(SoundType::MatchCombo1), 1);
-  EXPECT_EQ(game()->income, 1);  // counted at once
-  StepFor(0.4f);
-  EXPECT_TRUE(block->gameObject()->activeSelf());
-  EXPECT_FALSE(burst->isPlaying());
-  StepFor(0.15f);
-  EXPECT_FALSE(block->gameObject()->activeSelf());
-  EXPECT_EQ(burst->transform()->parent(), nullptr);
-  EXPECT_TRUE(burst->gameObject()->activeInHierarchy());
-  EXPECT_TRUE(burst->isPlaying());
-  EXPECT_TRUE(block->IsAlive());  // never destroyed
+  for (bool ownBurst : {false, true}) {
+    SCOPED_TRACE(ownBurst ? "a burst of the block's own" : "the symbol's pooled burst");
+    LoadHeap();
+    Block* block = BlockAt({0, 0, 2});
+    const engine::ParticleSystem* shared = block->particle.get();
+    if (ownBurst) {
+      auto* own = engine::CreateObject("OwnBurst", block->transform())->AddComponent<engine::ParticleSystem>();
+      own->playOnAwake = false;
+      own->loop = false;
+      own->duration = 0.5f;
+      own->Stop(true, engine::ParticleStopBehavior::StopEmittingAndClear);  // it played on being added
+      block->particle = own;
+    }
+    engine::Haptics::Reset();
+    engine::Audio::RecordingBackend()->Clear();
+    block->isInInventory = true;
+    block->Match();
+    EXPECT_TRUE(block->isMatched);
+    EXPECT_FALSE(block->isInInventory);
+    EXPECT_EQ(engine::Haptics::Count(HapticPulse::Medium), 1);
+    EXPECT_EQ(SoundCount(SoundType::MatchCombo1), 1);
+    EXPECT_EQ(game()->income, 1);  // counted at once
+    StepFor(0.4f);
+    EXPECT_TRUE(block->gameObject()->activeSelf());
+    EXPECT_TRUE(Playing().empty());
+    StepFor(0.15f);
+    EXPECT_FALSE(block->gameObject()->activeSelf());
+    const std::vector<engine::ParticleSystem*> playing = Playing();
+    ASSERT_EQ(playing.size(), 1u);
+    engine::ParticleSystem* burst = playing[0];
+    if (ownBurst) EXPECT_EQ(burst, block->particle.get());
+    else EXPECT_TRUE(shared->gameObject()->isTemplate()) << "the template itself never plays";
+    EXPECT_EQ(burst->transform()->parent(), nullptr);
+    EXPECT_LT(glm::distance(burst->transform()->position(), block->transform()->position()), 1e-4f);
+    EXPECT_TRUE(burst->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(block->IsAlive());  // never destroyed
+  }
 }
 
 }  // namespace
