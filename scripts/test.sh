@@ -9,12 +9,14 @@ jobs="$(nproc)"
 bash "$root/scripts/install-deps.sh"
 
 status=0
+# Line tables only (-g1): stack traces keep file and line, and the builds take half the time.
+flags="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
 echo "== engine include order (engine/README.md)"
 bash "$root/scripts/check-engine-order.sh" || status=1
 
 echo "== build/ (RelWithDebInfo)"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$flags"
 cmake --build "$root/build" -j"$jobs"
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT
@@ -25,7 +27,7 @@ echo "== levelcheck: every shipped level proven winnable"
 grep -c " winnable in " "$root/build/levelcheck.txt" | sed "s/$/ levels proven winnable/" || true
 
 echo "== build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPHEAP_SANITIZE=ON -DTAPHEAP_BENCH=OFF
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$flags" -DTAPHEAP_SANITIZE=ON -DTAPHEAP_BENCH=OFF
 cmake --build "$root/build-asan" -j"$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -12,6 +12,7 @@ targets=(toolkit_data_bin_fuzz toolkit_data_json_fuzz level_file_fuzz script_fuz
 
 # The library is instrumented too, so the fuzzers see coverage inside the readers.
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DTAPHEAP_FUZZ=ON -DTAPHEAP_TESTS=ON -DTAPHEAP_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
