@@ -48,7 +48,7 @@ Scene::~Scene() {
     o->MarkDead();
   }
   order_.clear();
-  byType_.clear();
+  byClass_.clear();
   for (HookList* list : {&firstFrames_, &frames_, &lates_}) list->items.clear();
   // Unlink hierarchy so transform destructors don't touch freed parents.
   for (auto& o : objects_) {
@@ -92,19 +92,19 @@ void Scene::Track(Component* c) {
   c->registration_->sequence = ++nextSequence_;
   c->registration_->hooks = c->FrameHooks();
   order_.push_back(c);
-  if (const void* key = c->ExactClassKey()) byType_[key].push_back(c);
+  for (const ClassIndexNode* node = c->IndexNode(); node; node = node->base) byClass_[node].push_back(c);
 }
 
-const std::vector<Component*>& Scene::OfExactType(const void* classKey) const {
+const std::vector<Component*>& Scene::OfClass(const ClassIndexNode* node) const {
   static const std::vector<Component*> none;
-  auto it = byType_.find(classKey);
-  return it == byType_.end() ? none : it->second;
+  auto it = byClass_.find(node);
+  return it == byClass_.end() ? none : it->second;
 }
 
 void Scene::EraseDeadFromOrder() {
   auto dead = [](Component* c) { return !c->IsAlive(); };
   std::erase_if(order_, dead);
-  for (auto& [type, list] : byType_) std::erase_if(list, dead);
+  for (auto& [node, list] : byClass_) std::erase_if(list, dead);
 }
 
 void Scene::Register(Component* c) {

@@ -11,10 +11,10 @@
 
 namespace engine {
 
-// A final class made with ComponentOf: the scene indexes its components by class.
+// A class made with ComponentOf or SearchableBase: the scene lists its components, and
+// those of its subclasses, in its class index.
 template <class T>
-concept IndexedComponent =
-    std::is_final_v<T> && requires { typename T::ComponentClass; } && std::is_same_v<typename T::ComponentClass, T>;
+concept IndexedComponent = requires { typename T::IndexedClass; } && std::is_same_v<typename T::IndexedClass, T>;
 
 // A scene owns its objects and the routines they host. Templates live in the scene's
 // template store: switched off, outside searches and hooks, copied by Instantiate.
@@ -52,12 +52,12 @@ class Scene {
   void DestroyImmediate(Object* object);
 
   // Active components of a type (on objects active in hierarchy), in creation order.
-  // A final class made with ComponentOf has no subclasses, so its search walks only the
-  // components of exactly that class; any other walks the whole scene.
+  // The search for an indexed class walks only the components of that class and its
+  // subclasses; any other walks the whole scene.
   template <class T>
   T* FindFirst() const {
     if constexpr (IndexedComponent<T>) {
-      for (Component* c : OfExactType(T::ClassKey()))
+      for (Component* c : OfClass(T::ClassIndex()))
         if (Searchable(c)) return static_cast<T*>(c);
     } else {
       for (Component* c : order_)
@@ -69,7 +69,9 @@ class Scene {
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
     if constexpr (IndexedComponent<T>) {
-      for (Component* c : OfExactType(T::ClassKey()))
+      const std::vector<Component*>& listed = OfClass(T::ClassIndex());
+      out.reserve(listed.size());
+      for (Component* c : listed)
         if (Searchable(c)) out.push_back(static_cast<T*>(c));
     } else {
       for (Component* c : order_)
@@ -108,7 +110,7 @@ class Scene {
   };
 
   bool Searchable(const Component* c) const;
-  const std::vector<Component*>& OfExactType(const void* classKey) const;
+  const std::vector<Component*>& OfClass(const ClassIndexNode* node) const;
   void EraseDeadFromOrder();
   GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
   GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
@@ -148,7 +150,8 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components
-  std::unordered_map<const void*, std::vector<Component*>> byType_;  // order_ by ExactClassKey
+  // order_ by class: under each node of a component's index chain
+  std::unordered_map<const ClassIndexNode*, std::vector<Component*>> byClass_;
   HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false, false};
   HookList frames_{Component::kFrameHook, {}, 0, false, false};
   HookList lates_{Component::kLateFrameHook, {}, 0, false, false};

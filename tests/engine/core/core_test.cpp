@@ -217,6 +217,37 @@ TEST_F(CoreTest, SearchForAFinalClassFollowsTheSameRules) {
   EXPECT_EQ(FindAll<Leaf>().size(), 2u);
 }
 
+class Shape : public SearchableBase<Shape> {};
+class Square final : public ComponentOf<Square, Shape> {};
+class Circle : public ComponentOf<Circle, Shape> {};
+class Ring final : public ComponentOf<Ring, Circle> {};
+
+// A search for an indexed base, or for a class with subclasses, finds the components of
+// every subclass from the class index, in creation order and by the same rules.
+TEST_F(CoreTest, SearchForAnIndexedBaseFindsEverySubclassInCreationOrder) {
+  GameObject* tmpl = ActiveScene().CreateTemplate("ring template");
+  tmpl->AddComponent<Ring>();
+  auto* square = CreateObject("square")->AddComponent<Square>();
+  auto* ring = CreateObject("ring")->AddComponent<Ring>();
+  GameObject* off = CreateObject("off");
+  off->AddComponent<Circle>();
+  off->SetActive(false);
+  auto* circle = CreateObject("circle")->AddComponent<Circle>();
+  auto* copy = Instantiate(*tmpl)->GetComponent<Ring>();
+
+  EXPECT_EQ(FindAll<Shape>(), (std::vector<Shape*>{square, ring, circle, copy}));
+  EXPECT_EQ(FindAll<Circle>(), (std::vector<Circle*>{ring, circle, copy}));
+  EXPECT_EQ(FindAll<Ring>(), (std::vector<Ring*>{ring, copy}));
+  EXPECT_EQ(FindFirst<Circle>(), ring);
+
+  ActiveScene().Destroy(ring->gameObject());
+  EXPECT_EQ(FindAll<Shape>(), (std::vector<Shape*>{square, circle, copy}));
+  Frames(1);
+  EXPECT_EQ(FindFirst<Circle>(), circle);
+  off->SetActive(true);
+  EXPECT_EQ(FindAll<Circle>().size(), 3u);
+}
+
 TEST_F(CoreTest, CopyOfTemplateRemapsReferencesIntoTheCopy) {
   Scene& s = ActiveScene();
   GameObject* outside = s.CreateObject("outside");
