@@ -218,10 +218,11 @@ TEST_F(StoreTest, LogOfAStoreFoundBrokenMovesAsideWithItAndTheFreshStoreStartsEm
   engine::LogCapture log;
   EXPECT_EQ(Store::GetInt("LevelKey", -1), -1);
   EXPECT_TRUE(Store::Keys().empty());
+  // The moved file and its companions, sorted: the file's name comes first.
   auto broken = BrokenFiles(dir);
-  ASSERT_EQ(broken.size(), 1u);
-  EXPECT_EQ(ReadFile(broken[0]), "garbage");  // moved as it was found
-  EXPECT_TRUE(fs::exists(broken[0].string() + "-wal")) << broken[0];
+  ASSERT_FALSE(broken.empty());
+  EXPECT_TRUE(ReadFile(broken[0]) == "garbage") << "the file was changed before it was moved aside";
+  EXPECT_EQ(broken, (std::vector<fs::path>{broken[0], broken[0].string() + "-shm", broken[0].string() + "-wal"}));
 }
 
 // The log keeps its length, but a checkpoint bounds it however many writes and sessions
