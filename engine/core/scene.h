@@ -38,11 +38,12 @@ class Scene {
   // false) or its world pose (true).
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
   // Copies the component's object tree and returns the copy's matching component.
+  // Null when the component is about to be destroyed (it is not copied then).
   template <class T>
   T* Instantiate(const T& component, Transform* parent = nullptr, bool worldPositionStays = false) {
-    CloneMap map;
-    InstantiateTree(*component.gameObject(), parent, worldPositionStays, &map);
-    return dynamic_cast<T*>(map.at(&component));
+    Object* copy = nullptr;
+    InstantiateTree(*component.gameObject(), parent, worldPositionStays, &component, &copy);
+    return dynamic_cast<T*>(copy);
   }
 
   // Destroys a scene object (with its children) or a single component at the end of
@@ -112,8 +113,11 @@ class Scene {
   bool Searchable(const Component* c) const;
   const std::vector<Component*>& OfClass(const ClassIndexNode* node) const;
   void EraseDeadFromOrder();
-  GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
-  GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
+  GameObject* NewObject(std::string name, Transform* parent, bool isTemplate, size_t componentCount = 1);
+  // Copies the tree; `*copyOfWanted` gets the copy of `wanted` (an object in the tree), if
+  // asked, before the copy's hooks run.
+  GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays,
+                              const Object* wanted = nullptr, Object** copyOfWanted = nullptr);
   void Track(Component* c);  // joins the creation order
   void Register(Component* c);
   void Activate(GameObject* root);  // hooks for a subtree that became active
@@ -147,6 +151,18 @@ class Scene {
   void ForgetDead();  // empties the lists' entries of destroyed components
   template <class Visit>
   void RunPass(HookList& list, Visit&& visit);
+
+  // Kept between copies of templates so that a copy allocates only what it keeps.
+  struct CloneScratch {
+    CloneMap map;
+    std::vector<GameObject*> copies;  // the copied objects, in creation order
+    bool inUse = false;
+  };
+  CloneScratch cloneScratch_;
+  // Children still to visit by the tree walks that run hooks (Activate, ApplyActive):
+  // each walk pushes a node's children, visits them, and pops them again, so that a
+  // change of the hierarchy made by a hook does not change the walk.
+  std::vector<Transform*> walkStack_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components

@@ -276,6 +276,44 @@ TEST_F(CoreTest, CopyOfTemplateRemapsReferencesIntoTheCopy) {
   EXPECT_FALSE(tpl->activeInHierarchy());
 }
 
+// Copies a template of its own when it starts, as a pool or a spawner does.
+class Spawner : public ComponentOf<Spawner> {
+ public:
+  Ref<Holder> prefab;
+  Ref<Holder> spawned;
+  void OnSceneStart() override {
+    if (prefab) spawned = Instantiate(*prefab);
+  }
+};
+
+// A copy whose hooks copy another template: each copy's references point into its own
+// tree, and the outer copy still returns its own component.
+TEST_F(CoreTest, CopyMadeByAHookOfACopyKeepsBothTreesApart) {
+  Scene& s = ActiveScene();
+  GameObject* innerTpl = s.CreateTemplate("inner");
+  auto* inner = innerTpl->AddComponent<Holder>();
+  inner->self = inner;
+  inner->inside = s.CreateTemplate("inner child", innerTpl->transform())->transform();
+
+  GameObject* outerTpl = s.CreateTemplate("outer");
+  auto* outer = outerTpl->AddComponent<Holder>();
+  outer->self = outer;
+  outer->inside = s.CreateTemplate("outer child", outerTpl->transform())->transform();
+  outerTpl->AddComponent<Spawner>()->prefab = inner;
+
+  Holder* copy = s.Instantiate(*outer);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->gameObject()->name, "outer");
+  EXPECT_EQ(copy->self.get(), copy);
+  EXPECT_EQ(copy->inside->parent(), copy->transform());
+  Holder* spawned = copy->GetComponent<Spawner>()->spawned.get();
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_EQ(spawned->gameObject()->name, "inner");
+  EXPECT_EQ(spawned->self.get(), spawned);
+  EXPECT_EQ(spawned->inside->parent(), spawned->transform());
+  EXPECT_EQ(FindAll<Holder>(), (std::vector<Holder*>{copy, spawned}));
+}
+
 TEST_F(CoreTest, SceneLoadAtEndOfFrameReplacesEveryObject) {
   SceneManager::Register(51, "A", [](Scene& s) { AddRecorder(s.CreateObject("a"), "a"); });
   SceneManager::LoadNow(51);
