@@ -159,4 +159,23 @@ class SearchableBase : public Base {
   static constexpr ClassIndexNode kIndexNode{ClassIndexOf<Base>()};
 };
 
+// A class made with ComponentOf or SearchableBase: the scene lists its components, and
+// those of its subclasses, in its class index.
+template <class T>
+concept IndexedComponent = requires { typename T::IndexedClass; } && std::is_same_v<typename T::IndexedClass, T>;
+
+// `c` as a T, or null. For an indexed class the test walks the component's index chain
+// (each class of it is an ancestor, and a T's chain always holds T) instead of asking the
+// run-time type information.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (IndexedComponent<T>) {
+    for (const ClassIndexNode* node = c->IndexNode(); node; node = node->base)
+      if (node == T::ClassIndex()) return static_cast<T*>(c);
+    return nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
 }  // namespace engine

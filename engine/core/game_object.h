@@ -41,14 +41,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* p = dynamic_cast<T*>(c.get()); p && !c->registration_->destroyPending) return p;
+      if (auto* p = ComponentCast<T>(c.get()); p && !c->registration_->destroyPending) return p;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* p = dynamic_cast<T*>(c.get()); p && !c->registration_->destroyPending) out.push_back(p);
+      if (auto* p = ComponentCast<T>(c.get()); p && !c->registration_->destroyPending) out.push_back(p);
     return out;
   }
   // Depth-first, this object first. Switched-off objects are skipped unless includeInactive.

@@ -11,11 +11,6 @@
 
 namespace engine {
 
-// A class made with ComponentOf or SearchableBase: the scene lists its components, and
-// those of its subclasses, in its class index.
-template <class T>
-concept IndexedComponent = requires { typename T::IndexedClass; } && std::is_same_v<typename T::IndexedClass, T>;
-
 // A scene owns its objects and the routines they host. Templates live in the scene's
 // template store: switched off, outside searches and hooks, copied by Instantiate.
 class Scene {

@@ -223,7 +223,8 @@ class Circle : public ComponentOf<Circle, Shape> {};
 class Ring final : public ComponentOf<Ring, Circle> {};
 
 // A search for an indexed base, or for a class with subclasses, finds the components of
-// every subclass from the class index, in creation order and by the same rules.
+// every subclass from the class index, in creation order and by the same rules; the
+// class test of GetComponent agrees.
 TEST_F(CoreTest, SearchForAnIndexedBaseFindsEverySubclassInCreationOrder) {
   GameObject* tmpl = ActiveScene().CreateTemplate("ring template");
   tmpl->AddComponent<Ring>();
@@ -239,6 +240,12 @@ TEST_F(CoreTest, SearchForAnIndexedBaseFindsEverySubclassInCreationOrder) {
   EXPECT_EQ(FindAll<Circle>(), (std::vector<Circle*>{ring, circle, copy}));
   EXPECT_EQ(FindAll<Ring>(), (std::vector<Ring*>{ring, copy}));
   EXPECT_EQ(FindFirst<Circle>(), ring);
+  // The same class test on one object.
+  EXPECT_EQ(ring->gameObject()->GetComponent<Shape>(), ring);
+  EXPECT_EQ(ring->gameObject()->GetComponent<Circle>(), ring);
+  EXPECT_EQ(ring->gameObject()->GetComponent<Square>(), nullptr);
+  EXPECT_EQ(circle->gameObject()->GetComponent<Ring>(), nullptr);
+  EXPECT_EQ(square->gameObject()->GetComponent<Shape>(), square);
 
   ActiveScene().Destroy(ring->gameObject());
   EXPECT_EQ(FindAll<Shape>(), (std::vector<Shape*>{square, circle, copy}));
