@@ -1,6 +1,7 @@
 // One durable write of the integer store (Store::SetInt), against SQLite through its
-// plain C API with the same file layout and pragmas and one statement prepared once.
-// Both run on the same disk; each reports its p50 and p99 write.
+// plain C API with the same file layout and one statement prepared once: with the plain
+// pragmas (journal mode, synchronous FULL), and with the store's kept write-ahead log.
+// All run on the same disk; each reports its p50 and p99 write.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -52,11 +53,42 @@ void BM_StoreSetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreSetInt)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-// The peer: journal mode as given, synchronous FULL, the upsert prepared once.
-void SqliteSetInt(benchmark::State& state, const char* journalMode) {
+// The game's pattern: a few writes per session. Each iteration closes and reopens the
+// store (not timed) and times the first write after the reopen.
+void BM_StoreSetInt_AfterReopen(benchmark::State& state) {
+  fs::path dir = FreshDir("tapheap_bench_store_reopen");
+  engine::Paths::SetDataDir(dir);
+  engine::Store::Close();
+  engine::Store::Open();
+  std::vector<double> us;
+  int value = 0;
+  for (auto _ : state) {
+    engine::Store::Close();
+    engine::Store::Open();
+    auto t0 = Clock::now();
+    engine::Store::SetInt("MoneyCountKey", ++value);
+    double d = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    state.SetIterationTime(d * 1e-6);
+    us.push_back(d);
+  }
+  ReportWrites(state, us);
+  engine::Store::Close();
+  engine::Paths::SetDataDir({});
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_StoreSetInt_AfterReopen)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The peer: journal mode as given, synchronous FULL, the upsert prepared once; with
+// `keepLog`, the write-ahead log kept at its length as the store keeps it.
+void SqliteSetInt(benchmark::State& state, const char* journalMode, bool keepLog = false) {
   fs::path dir = FreshDir("tapheap_bench_sqlite");
   sqlite3* db = nullptr;
   sqlite3_open((dir / "store.sqlite").c_str(), &db);
+  if (keepLog) {
+    int keep = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 256", nullptr, nullptr, nullptr);
+  }
   sqlite3_exec(db, (std::string("PRAGMA journal_mode = ") + journalMode).c_str(), nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",
@@ -84,8 +116,10 @@ void SqliteSetInt(benchmark::State& state, const char* journalMode) {
   fs::remove_all(dir);
 }
 void BM_SqliteSetInt_Wal(benchmark::State& state) { SqliteSetInt(state, "WAL"); }
+void BM_SqliteSetInt_WalKept(benchmark::State& state) { SqliteSetInt(state, "WAL", true); }
 void BM_SqliteSetInt_Delete(benchmark::State& state) { SqliteSetInt(state, "DELETE"); }
 BENCHMARK(BM_SqliteSetInt_Wal)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSetInt_WalKept)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSetInt_Delete)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,6 +15,22 @@ class GameObject;
 class Transform;
 class Scene;
 
+// The scene indexes components by class for the classes made with ComponentOf or
+// SearchableBase: a component is listed under its own class's node and under every node
+// up its chain of such bases, so a search for any of those classes walks only its list.
+struct ClassIndexNode {
+  const ClassIndexNode* base;  // the nearest indexed class above, or null
+};
+
+// The index node of B or of its nearest indexed base; null when there is none.
+template <class B>
+constexpr const ClassIndexNode* ClassIndexOf() {
+  if constexpr (requires { B::ClassIndex(); })
+    return B::ClassIndex();
+  else
+    return nullptr;
+}
+
 // Base of every component. Lifecycle hooks, in the order the engine calls them:
 //   OnSceneStart  once, when the component first becomes active in a running scene
 //   OnEnable      each time it becomes active and enabled
@@ -70,9 +86,9 @@ class Component : public Object {
   // The hooks the per-frame passes call on this component; read once, when it joins the
   // scene. ComponentOf works them out from the class; other classes get all of them.
   virtual unsigned FrameHooks() const { return kAllFrameHooks; }
-  // One address per class made with ComponentOf (null for others): the scene's index of
-  // components by exact class is keyed by it.
-  virtual const void* ExactClassKey() const { return nullptr; }
+  // The node of this component's class in the scene's class index (null when neither the
+  // class nor any base above it is indexed).
+  virtual const ClassIndexNode* IndexNode() const { return nullptr; }
 
   // Copies of templates: a copy of this component (fields copied, not attached).
   virtual std::unique_ptr<Component> Clone() const = 0;
@@ -110,7 +126,7 @@ constexpr unsigned FrameHooksOf() {
   return hooks;
 }
 
-// CRTP helper that gives Clone() from the copy constructor:
+// CRTP helper that gives Clone() from the copy constructor and a place in the class index:
 //   class Block : public ComponentOf<Block> { ... };
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
@@ -120,12 +136,46 @@ class ComponentOf : public Base {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
   unsigned FrameHooks() const override { return FrameHooksOf<Derived>(); }
-  using ComponentClass = Derived;
-  static const void* ClassKey() { return &kClassKey; }
-  const void* ExactClassKey() const override { return &kClassKey; }
+  using IndexedClass = Derived;
+  static constexpr const ClassIndexNode* ClassIndex() { return &kIndexNode; }
+  const ClassIndexNode* IndexNode() const override { return &kIndexNode; }
 
  private:
-  static constexpr char kClassKey = 0;
+  static constexpr ClassIndexNode kIndexNode{ClassIndexOf<Base>()};
 };
+
+// An abstract base of components whose searches walk only its subclasses' components:
+//   class Feature : public SearchableBase<Feature> { ... };
+//   class Barrel : public ComponentOf<Barrel, Feature> { ... };
+template <class Self, class Base = Component>
+class SearchableBase : public Base {
+ public:
+  using Base::Base;
+  using IndexedClass = Self;
+  static constexpr const ClassIndexNode* ClassIndex() { return &kIndexNode; }
+  const ClassIndexNode* IndexNode() const override { return &kIndexNode; }
+
+ private:
+  static constexpr ClassIndexNode kIndexNode{ClassIndexOf<Base>()};
+};
+
+// A class made with ComponentOf or SearchableBase: the scene lists its components, and
+// those of its subclasses, in its class index.
+template <class T>
+concept IndexedComponent = requires { typename T::IndexedClass; } && std::is_same_v<typename T::IndexedClass, T>;
+
+// `c` as a T, or null. For an indexed class the test walks the component's index chain
+// (each class of it is an ancestor, and a T's chain always holds T) instead of asking the
+// run-time type information.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (IndexedComponent<T>) {
+    for (const ClassIndexNode* node = c->IndexNode(); node; node = node->base)
+      if (node == T::ClassIndex()) return static_cast<T*>(c);
+    return nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
 
 }  // namespace engine

@@ -9,18 +9,6 @@ GameObject::~GameObject() {
   while (!components_.empty()) components_.pop_back();
 }
 
-std::vector<const GameObject*> GameObject::TreeObjects(bool includeInactive) const {
-  std::vector<const GameObject*> out;
-  auto visit = [&](auto& self, const GameObject* g) -> void {
-    if (!includeInactive && !g->activeInHierarchy_ && !g->template_) return;
-    if (g->destroyPending_) return;
-    out.push_back(g);
-    for (Transform* c : g->transform_->children()) self(self, c->gameObject());
-  };
-  visit(visit, this);
-  return out;
-}
-
 void GameObject::SetActive(bool active) {
   activeSelf_ = active;
   if (template_) return;

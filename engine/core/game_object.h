@@ -41,28 +41,30 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* p = dynamic_cast<T*>(c.get()); p && !c->registration_->destroyPending) return p;
+      if (auto* p = ComponentCast<T>(c.get()); p && !c->registration_->destroyPending) return p;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* p = dynamic_cast<T*>(c.get()); p && !c->registration_->destroyPending) out.push_back(p);
+      if (auto* p = ComponentCast<T>(c.get()); p && !c->registration_->destroyPending) out.push_back(p);
     return out;
   }
   // Depth-first, this object first. Switched-off objects are skipped unless includeInactive.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
-    for (const GameObject* g : TreeObjects(includeInactive))
-      if (T* c = g->GetComponent<T>()) return c;
-    return nullptr;
+    T* found = nullptr;
+    VisitTree(includeInactive, [&](const GameObject* g) { return (found = g->GetComponent<T>()) != nullptr; });
+    return found;
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (const GameObject* g : TreeObjects(includeInactive))
+    VisitTree(includeInactive, [&](const GameObject* g) {
       for (T* c : g->GetComponents<T>()) out.push_back(c);
+      return false;
+    });
     return out;
   }
   template <class T>
@@ -77,9 +79,18 @@ class GameObject final : public Object {
   friend class Scene;
   friend class Component;
   GameObject() = default;
-  // This object and its descendants in depth-first order.
-  std::vector<const GameObject*> TreeObjects(bool includeInactive) const;
-
+  // Visits this object and its descendants depth-first until `visit` returns true (and
+  // then returns true). Objects about to be destroyed are skipped, and so are switched-off
+  // ones (with their children) unless includeInactive.
+  template <class Visit>
+  bool VisitTree(bool includeInactive, const Visit& visit) const {
+    if (!includeInactive && !activeInHierarchy_ && !template_) return false;
+    if (destroyPending_) return false;
+    if (visit(this)) return true;
+    for (Transform* child : transform_->children())
+      if (child->gameObject()->VisitTree(includeInactive, visit)) return true;
+    return false;
+  }
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;

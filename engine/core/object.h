@@ -1,9 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -15,8 +16,29 @@ struct ObjectLife {
   bool alive = true;
 };
 
-// Maps originals to copies while a template tree is copied.
-using CloneMap = std::unordered_map<const Object*, Object*>;
+// Maps originals to copies while a template tree is copied: filled as the tree is copied,
+// then sealed (sorted by original) before the copies' references are pointed at the copies.
+class CloneMap {
+ public:
+  void Add(const Object* original, Object* copy) { pairs_.push_back({original, copy}); }
+  void Seal() {
+    std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) { return a.original < b.original; });
+  }
+  // The copy of `original`, or null when it is not in the copied tree. Only once sealed.
+  Object* Find(const Object* original) const {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                               [](const Pair& p, const Object* o) { return p.original < o; });
+    return it != pairs_.end() && it->original == original ? it->copy : nullptr;
+  }
+  void Clear() { pairs_.clear(); }  // keeps the storage for the next copy
+
+ private:
+  struct Pair {
+    const Object* original;
+    Object* copy;
+  };
+  std::vector<Pair> pairs_;
+};
 
 class Object {
  public:
@@ -76,8 +98,7 @@ class Ref {
   // Points the handle at the copy when it refers into a copied tree.
   void Remap(const CloneMap& map) {
     if (!ptr_) return;
-    auto it = map.find(static_cast<const Object*>(ptr_));
-    if (it != map.end()) *this = Ref<T>(dynamic_cast<T*>(it->second));
+    if (Object* copy = map.Find(static_cast<const Object*>(ptr_))) *this = Ref<T>(dynamic_cast<T*>(copy));
   }
 
  private:

@@ -48,7 +48,7 @@ Scene::~Scene() {
     o->MarkDead();
   }
   order_.clear();
-  byType_.clear();
+  byClass_.clear();
   for (HookList* list : {&firstFrames_, &frames_, &lates_}) list->items.clear();
   // Unlink hierarchy so transform destructors don't touch freed parents.
   for (auto& o : objects_) {
@@ -58,7 +58,7 @@ Scene::~Scene() {
   objects_.clear();
 }
 
-GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isTemplate) {
+GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isTemplate, size_t componentCount) {
   auto go = std::unique_ptr<GameObject>(new GameObject());
   GameObject* g = go.get();
   g->name = std::move(objectName);
@@ -67,6 +67,7 @@ GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isT
   auto t = std::make_unique<Transform>();
   t->registration_->gameObject = g;
   g->transform_ = t.get();
+  g->components_.reserve(componentCount);
   g->components_.push_back(std::move(t));
   objects_.push_back(std::move(go));
   if (parent) {
@@ -92,19 +93,19 @@ void Scene::Track(Component* c) {
   c->registration_->sequence = ++nextSequence_;
   c->registration_->hooks = c->FrameHooks();
   order_.push_back(c);
-  if (const void* key = c->ExactClassKey()) byType_[key].push_back(c);
+  for (const ClassIndexNode* node = c->IndexNode(); node; node = node->base) byClass_[node].push_back(c);
 }
 
-const std::vector<Component*>& Scene::OfExactType(const void* classKey) const {
+const std::vector<Component*>& Scene::OfClass(const ClassIndexNode* node) const {
   static const std::vector<Component*> none;
-  auto it = byType_.find(classKey);
-  return it == byType_.end() ? none : it->second;
+  auto it = byClass_.find(node);
+  return it == byClass_.end() ? none : it->second;
 }
 
 void Scene::EraseDeadFromOrder() {
   auto dead = [](Component* c) { return !c->IsAlive(); };
   std::erase_if(order_, dead);
-  for (auto& [type, list] : byType_) std::erase_if(list, dead);
+  for (auto& [node, list] : byClass_) std::erase_if(list, dead);
 }
 
 void Scene::Register(Component* c) {
@@ -206,34 +207,55 @@ void Scene::RunPass(HookList& list, Visit&& visit) {
     if (Component* c = list.items[list.cursor].component) visit(c);
 }
 
+namespace {
+// Pushes a node's children on the walk stack and pops them again when the visit is over,
+// also when a hook throws.
+class ChildrenOnStack {
+ public:
+  ChildrenOnStack(std::vector<Transform*>& stack, const std::vector<Transform*>& children)
+      : stack_(stack), base_(stack.size()) {
+    stack_.insert(stack_.end(), children.begin(), children.end());
+    top_ = stack_.size();
+  }
+  ~ChildrenOnStack() { stack_.resize(base_); }
+  ChildrenOnStack(const ChildrenOnStack&) = delete;
+  ChildrenOnStack& operator=(const ChildrenOnStack&) = delete;
+  size_t begin() const { return base_; }
+  size_t end() const { return top_; }
+
+ private:
+  std::vector<Transform*>& stack_;
+  size_t base_;
+  size_t top_;
+};
+}  // namespace
+
+// The component loops below go by index up to the count at the start: a hook may add a
+// component (it starts on its own, in Register) but none is removed before the frame's
+// end, so the loop visits exactly the components the object had.
 void Scene::ApplyActive(GameObject* go, bool parentActive) {
   bool now = !go->template_ && go->activeSelf_ && parentActive;
   if (now != go->activeInHierarchy_) {
     go->activeInHierarchy_ = now;
+    const size_t count = go->components_.size();
     if (now) {
-      if (running_ && !suspendHooks_) {
-        std::vector<Component*> comps;
-        for (auto& c : go->components_) comps.push_back(c.get());
-        for (Component* c : comps)
-          if (go->activeInHierarchy_) ComponentActivated(c);
-      }
+      if (running_ && !suspendHooks_)
+        for (size_t i = 0; i < count; ++i)
+          if (go->activeInHierarchy_) ComponentActivated(go->components_[i].get());
     } else {
-      std::vector<Component*> comps;
-      for (auto& c : go->components_) comps.push_back(c.get());
-      for (Component* c : comps) ComponentDeactivated(c);
+      for (size_t i = 0; i < count; ++i) ComponentDeactivated(go->components_[i].get());
     }
   }
-  std::vector<Transform*> kids = go->transform_->children_;
-  for (Transform* k : kids) ApplyActive(k->gameObject(), go->activeInHierarchy_);
+  ChildrenOnStack kids(walkStack_, go->transform_->children_);
+  for (size_t i = kids.begin(); i < kids.end(); ++i) ApplyActive(walkStack_[i]->gameObject(), go->activeInHierarchy_);
 }
 
 void Scene::Activate(GameObject* root) {
   if (!root->activeInHierarchy_) return;
-  std::vector<Component*> comps;
-  for (auto& c : root->components_) comps.push_back(c.get());
-  for (Component* c : comps) ComponentActivated(c);
-  std::vector<Transform*> kids = root->transform_->children_;
-  for (Transform* k : kids) Activate(k->gameObject());
+  const size_t count = root->components_.size();
+  for (size_t i = 0; i < count; ++i) ComponentActivated(root->components_[i].get());
+  ChildrenOnStack kids(walkStack_, root->transform_->children_);
+  for (size_t i = kids.begin(); i < kids.end(); ++i) Activate(walkStack_[i]->gameObject());
 }
 
 void Scene::Start() {
@@ -246,38 +268,56 @@ void Scene::Start() {
 }
 
 GameObject* Scene::InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays,
-                                   CloneMap* map) {
+                                   const Object* wanted, Object** copyOfWanted) {
   bool asTemplate = parent && parent->gameObject()->template_;
+  // Copies do not nest (copy constructors and Remap make no objects), but a local map
+  // keeps a nested one correct all the same.
+  CloneScratch local;
+  struct InUse {
+    CloneScratch& scratch;
+    explicit InUse(CloneScratch& s) : scratch(s) { scratch.inUse = true; }
+    ~InUse() { Release(); }
+    void Release() {
+      scratch.map.Clear();
+      scratch.copies.clear();
+      scratch.inUse = false;
+    }
+  } inUse(cloneScratch_.inUse ? local : cloneScratch_);
+  CloneMap& map = inUse.scratch.map;
+  std::vector<GameObject*>& copies = inUse.scratch.copies;
   ++suspendHooks_;
-  std::vector<std::pair<const GameObject*, GameObject*>> pairs;
   // Depth-first copy keeps creation order equal to tree order.
   auto copy = [&](auto& self, const GameObject& src, Transform* dstParent) -> GameObject* {
-    GameObject* dst = NewObject(src.name, dstParent, asTemplate);
+    GameObject* dst = NewObject(src.name, dstParent, asTemplate, src.components_.size());
     dst->layer = src.layer;
     dst->tag = src.tag;
     dst->activeSelf_ = src.activeSelf_;
     dst->activeInHierarchy_ = false;
-    (*map)[&src] = dst;
-    (*map)[src.transform_] = dst->transform_;
+    map.Add(&src, dst);
+    map.Add(src.transform_, dst->transform_);
     Transform* st = src.transform_;
     dst->transform_->localPosition_ = st->localPosition_;
     dst->transform_->localRotation_ = st->localRotation_;
     dst->transform_->localScale_ = st->localScale_;
     dst->transform_->dirty_ = true;
+    dst->transform_->children_.reserve(st->children_.size());
     for (size_t i = 1; i < src.components_.size(); ++i) {
       const Component* sc = src.components_[i].get();
       if (sc->registration_->destroyPending) continue;
       std::unique_ptr<Component> cc = sc->Clone();  // the copy starts with no scene state
-      (*map)[sc] = cc.get();
+      map.Add(sc, cc.get());
       dst->Attach(std::move(cc));
     }
-    pairs.emplace_back(&src, dst);
+    copies.push_back(dst);
     for (Transform* child : st->children_) self(self, *child->gameObject(), dst->transform_);
     return dst;
   };
   GameObject* root = copy(copy, original, nullptr);
-  for (auto& [src, dst] : pairs)
-    for (auto& c : dst->components_) c->Remap(*map);
+  map.Seal();
+  for (GameObject* dst : copies)
+    for (auto& c : dst->components_) c->Remap(map);
+  if (copyOfWanted) *copyOfWanted = map.Find(wanted);
+  inUse.Release();  // before the hooks, which may copy templates themselves
   // Place the copy, then work out activity top-down.
   if (parent) {
     root->transform_->parent_ = parent;
@@ -298,8 +338,7 @@ GameObject* Scene::InstantiateTree(const GameObject& original, Transform* parent
 }
 
 GameObject* Scene::Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
-  CloneMap map;
-  return InstantiateTree(original, parent, worldPositionStays, &map);
+  return InstantiateTree(original, parent, worldPositionStays);
 }
 
 bool Scene::Searchable(const Component* c) const {

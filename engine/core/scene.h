@@ -11,11 +11,6 @@
 
 namespace engine {
 
-// A final class made with ComponentOf: the scene indexes its components by class.
-template <class T>
-concept IndexedComponent =
-    std::is_final_v<T> && requires { typename T::ComponentClass; } && std::is_same_v<typename T::ComponentClass, T>;
-
 // A scene owns its objects and the routines they host. Templates live in the scene's
 // template store: switched off, outside searches and hooks, copied by Instantiate.
 class Scene {
@@ -38,11 +33,12 @@ class Scene {
   // false) or its world pose (true).
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
   // Copies the component's object tree and returns the copy's matching component.
+  // Null when the component is about to be destroyed (it is not copied then).
   template <class T>
   T* Instantiate(const T& component, Transform* parent = nullptr, bool worldPositionStays = false) {
-    CloneMap map;
-    InstantiateTree(*component.gameObject(), parent, worldPositionStays, &map);
-    return dynamic_cast<T*>(map.at(&component));
+    Object* copy = nullptr;
+    InstantiateTree(*component.gameObject(), parent, worldPositionStays, &component, &copy);
+    return dynamic_cast<T*>(copy);
   }
 
   // Destroys a scene object (with its children) or a single component at the end of
@@ -52,12 +48,12 @@ class Scene {
   void DestroyImmediate(Object* object);
 
   // Active components of a type (on objects active in hierarchy), in creation order.
-  // A final class made with ComponentOf has no subclasses, so its search walks only the
-  // components of exactly that class; any other walks the whole scene.
+  // The search for an indexed class walks only the components of that class and its
+  // subclasses; any other walks the whole scene.
   template <class T>
   T* FindFirst() const {
     if constexpr (IndexedComponent<T>) {
-      for (Component* c : OfExactType(T::ClassKey()))
+      for (Component* c : OfClass(T::ClassIndex()))
         if (Searchable(c)) return static_cast<T*>(c);
     } else {
       for (Component* c : order_)
@@ -69,7 +65,9 @@ class Scene {
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
     if constexpr (IndexedComponent<T>) {
-      for (Component* c : OfExactType(T::ClassKey()))
+      const std::vector<Component*>& listed = OfClass(T::ClassIndex());
+      out.reserve(listed.size());
+      for (Component* c : listed)
         if (Searchable(c)) out.push_back(static_cast<T*>(c));
     } else {
       for (Component* c : order_)
@@ -108,10 +106,13 @@ class Scene {
   };
 
   bool Searchable(const Component* c) const;
-  const std::vector<Component*>& OfExactType(const void* classKey) const;
+  const std::vector<Component*>& OfClass(const ClassIndexNode* node) const;
   void EraseDeadFromOrder();
-  GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
-  GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays, CloneMap* map);
+  GameObject* NewObject(std::string name, Transform* parent, bool isTemplate, size_t componentCount = 1);
+  // Copies the tree; `*copyOfWanted` gets the copy of `wanted` (an object in the tree), if
+  // asked, before the copy's hooks run.
+  GameObject* InstantiateTree(const GameObject& original, Transform* parent, bool worldPositionStays,
+                              const Object* wanted = nullptr, Object** copyOfWanted = nullptr);
   void Track(Component* c);  // joins the creation order
   void Register(Component* c);
   void Activate(GameObject* root);  // hooks for a subtree that became active
@@ -146,9 +147,22 @@ class Scene {
   template <class Visit>
   void RunPass(HookList& list, Visit&& visit);
 
+  // Kept between copies of templates so that a copy allocates only what it keeps.
+  struct CloneScratch {
+    CloneMap map;
+    std::vector<GameObject*> copies;  // the copied objects, in creation order
+    bool inUse = false;
+  };
+  CloneScratch cloneScratch_;
+  // Children still to visit by the tree walks that run hooks (Activate, ApplyActive):
+  // each walk pushes a node's children, visits them, and pops them again, so that a
+  // change of the hierarchy made by a hook does not change the walk.
+  std::vector<Transform*> walkStack_;
+
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> order_;  // creation order of live-scene components
-  std::unordered_map<const void*, std::vector<Component*>> byType_;  // order_ by ExactClassKey
+  // order_ by class: under each node of a component's index chain
+  std::unordered_map<const ClassIndexNode*, std::vector<Component*>> byClass_;
   HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false, false};
   HookList frames_{Component::kFrameHook, {}, 0, false, false};
   HookList lates_{Component::kLateFrameHook, {}, 0, false, false};

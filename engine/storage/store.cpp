@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 constexpr const char* kCreateTable =
     "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
 
+// Frames of the write-ahead log after which a commit checkpoints it into the database.
+constexpr int kCheckpointPages = 256;
+
 // Files SQLite may keep beside the database; they belong to it and move with it.
 constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 
@@ -208,34 +211,52 @@ void CloseLocked(StoreState& s) {
   s.path.clear();
 }
 
+// Closes a connection that did not open as a store without a checkpoint and without
+// removing its log, so that the files stay as they were (to be moved aside together, or
+// left for the player).
+void CloseUntouched(sqlite3* db) {
+  if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close_v2(db);
+}
+
 // Opens `path` as a store, or throws Unusable / SqliteFailure.
 sqlite3* OpenAt(const fs::path& path) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = Describe(db, rc);
-    sqlite3_close_v2(db);
+    CloseUntouched(db);
     if (MeansUnusable(rc)) throw Unusable{"it cannot be opened: " + message};
     throw SqliteFailure{rc, message};
   }
   try {
+    // A write-ahead log with a full sync at every commit: a write is durable when the call
+    // returns, at one sync of the log instead of the rollback journal's several.
+    //
+    // The log keeps its length: it is not deleted on close, and a checkpoint every
+    // kCheckpointPages frames lets the next commit start over at its beginning. A commit
+    // then overwrites frames in place, and its sync need not also flush a new file size
+    // (a log that grows at every commit costs about half as much again per write). The
+    // log stays at about kCheckpointPages pages. Kept from before the first read, so that
+    // a file found unusable keeps its log for the move aside.
+    int keepLog = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
     PrepareSchema(db);
-    // A write-ahead log with a full sync at every commit: a write is durable when the call
-    // returns, at one sync of the log instead of the rollback journal's several.
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA synchronous = FULL");
+    Exec(db, ("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages)).c_str());
     CheckWritable(db);
   } catch (SqliteFailure& f) {
-    sqlite3_close_v2(db);
+    CloseUntouched(db);
     if (MeansUnusable(f.code)) throw Unusable{f.message};
     // A store in write-ahead mode cannot even be read where its log cannot be written.
     if ((f.code & 0xff) == SQLITE_READONLY && f.message.rfind("it cannot be written", 0) != 0)
       f.message = "it cannot be written: " + f.message;
     throw;
   } catch (...) {
-    sqlite3_close_v2(db);
+    CloseUntouched(db);
     throw;
   }
   return db;

@@ -17,7 +17,10 @@ class StoreError : public std::runtime_error {
 // The persistent integer-by-text-key store: one SQLite file, Paths::DataDir()/"store.sqlite".
 //
 // Opened on first use and reopened when the data directory changes. Every write is its
-// own transaction with synchronous=FULL, so it is on disk when the call returns. A file
+// own transaction in a write-ahead log with synchronous=FULL, so it is on disk when the
+// call returns. The log (store.sqlite-wal, with its index store.sqlite-shm) stays beside
+// the file between runs and is part of the store: the three files are copied or moved
+// together, never the store file alone. A file
 // that is not a usable store (not a database, a damaged one, or another program's) is
 // moved aside (store.sqlite.broken-YYYYmmdd-HHMMSS) with a warning and a fresh store is
 // started in its place. A store that cannot be opened or written (permissions, a folder

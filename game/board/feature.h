@@ -9,7 +9,7 @@
 
 class Block;
 
-class Feature : public engine::Component {
+class Feature : public engine::SearchableBase<Feature> {
  public:
   // The feature's kind as set in its template.
   FeatureType featureType = FeatureType::None;

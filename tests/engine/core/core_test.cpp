@@ -217,6 +217,44 @@ TEST_F(CoreTest, SearchForAFinalClassFollowsTheSameRules) {
   EXPECT_EQ(FindAll<Leaf>().size(), 2u);
 }
 
+class Shape : public SearchableBase<Shape> {};
+class Square final : public ComponentOf<Square, Shape> {};
+class Circle : public ComponentOf<Circle, Shape> {};
+class Ring final : public ComponentOf<Ring, Circle> {};
+
+// A search for an indexed base, or for a class with subclasses, finds the components of
+// every subclass from the class index, in creation order and by the same rules; the
+// class test of GetComponent agrees.
+TEST_F(CoreTest, SearchForAnIndexedBaseFindsEverySubclassInCreationOrder) {
+  GameObject* tmpl = ActiveScene().CreateTemplate("ring template");
+  tmpl->AddComponent<Ring>();
+  auto* square = CreateObject("square")->AddComponent<Square>();
+  auto* ring = CreateObject("ring")->AddComponent<Ring>();
+  GameObject* off = CreateObject("off");
+  off->AddComponent<Circle>();
+  off->SetActive(false);
+  auto* circle = CreateObject("circle")->AddComponent<Circle>();
+  auto* copy = Instantiate(*tmpl)->GetComponent<Ring>();
+
+  EXPECT_EQ(FindAll<Shape>(), (std::vector<Shape*>{square, ring, circle, copy}));
+  EXPECT_EQ(FindAll<Circle>(), (std::vector<Circle*>{ring, circle, copy}));
+  EXPECT_EQ(FindAll<Ring>(), (std::vector<Ring*>{ring, copy}));
+  EXPECT_EQ(FindFirst<Circle>(), ring);
+  // The same class test on one object.
+  EXPECT_EQ(ring->gameObject()->GetComponent<Shape>(), ring);
+  EXPECT_EQ(ring->gameObject()->GetComponent<Circle>(), ring);
+  EXPECT_EQ(ring->gameObject()->GetComponent<Square>(), nullptr);
+  EXPECT_EQ(circle->gameObject()->GetComponent<Ring>(), nullptr);
+  EXPECT_EQ(square->gameObject()->GetComponent<Shape>(), square);
+
+  ActiveScene().Destroy(ring->gameObject());
+  EXPECT_EQ(FindAll<Shape>(), (std::vector<Shape*>{square, circle, copy}));
+  Frames(1);
+  EXPECT_EQ(FindFirst<Circle>(), circle);
+  off->SetActive(true);
+  EXPECT_EQ(FindAll<Circle>().size(), 3u);
+}
+
 TEST_F(CoreTest, CopyOfTemplateRemapsReferencesIntoTheCopy) {
   Scene& s = ActiveScene();
   GameObject* outside = s.CreateObject("outside");
@@ -243,6 +281,44 @@ TEST_F(CoreTest, CopyOfTemplateRemapsReferencesIntoTheCopy) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"t:start", "t:enable"}));
   EXPECT_EQ(FindFirst<Holder>(), copy);
   EXPECT_FALSE(tpl->activeInHierarchy());
+}
+
+// Copies a template of its own when it starts, as a pool or a spawner does.
+class Spawner : public ComponentOf<Spawner> {
+ public:
+  Ref<Holder> prefab;
+  Ref<Holder> spawned;
+  void OnSceneStart() override {
+    if (prefab) spawned = Instantiate(*prefab);
+  }
+};
+
+// A copy whose hooks copy another template: each copy's references point into its own
+// tree, and the outer copy still returns its own component.
+TEST_F(CoreTest, CopyMadeByAHookOfACopyKeepsBothTreesApart) {
+  Scene& s = ActiveScene();
+  GameObject* innerTpl = s.CreateTemplate("inner");
+  auto* inner = innerTpl->AddComponent<Holder>();
+  inner->self = inner;
+  inner->inside = s.CreateTemplate("inner child", innerTpl->transform())->transform();
+
+  GameObject* outerTpl = s.CreateTemplate("outer");
+  auto* outer = outerTpl->AddComponent<Holder>();
+  outer->self = outer;
+  outer->inside = s.CreateTemplate("outer child", outerTpl->transform())->transform();
+  outerTpl->AddComponent<Spawner>()->prefab = inner;
+
+  Holder* copy = s.Instantiate(*outer);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->gameObject()->name, "outer");
+  EXPECT_EQ(copy->self.get(), copy);
+  EXPECT_EQ(copy->inside->parent(), copy->transform());
+  Holder* spawned = copy->GetComponent<Spawner>()->spawned.get();
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_EQ(spawned->gameObject()->name, "inner");
+  EXPECT_EQ(spawned->self.get(), spawned);
+  EXPECT_EQ(spawned->inside->parent(), spawned->transform());
+  EXPECT_EQ(FindAll<Holder>(), (std::vector<Holder*>{copy, spawned}));
 }
 
 TEST_F(CoreTest, SceneLoadAtEndOfFrameReplacesEveryObject) {

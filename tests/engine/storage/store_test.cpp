@@ -207,6 +207,38 @@ TEST_F(StoreTest, MovingAsideNeverOverwritesAnEarlierBrokenFile) {
   EXPECT_TRUE(found);
 }
 
+// The write-ahead log outlives a clean close and holds frames of the old file; moved
+// aside with it, it never lends those frames to the fresh store that takes its place.
+TEST_F(StoreTest, LogOfAStoreFoundBrokenMovesAsideWithItAndTheFreshStoreStartsEmpty) {
+  for (int v = 1; v <= 5; ++v) Store::SetInt("LevelKey", v);
+  Store::Close();
+  ASSERT_TRUE(fs::exists(file().string() + "-wal"));
+  WriteFile(file(), "garbage");
+
+  engine::LogCapture log;
+  EXPECT_EQ(Store::GetInt("LevelKey", -1), -1);
+  EXPECT_TRUE(Store::Keys().empty());
+  // The moved file and its companions, sorted: the file's name comes first.
+  auto broken = BrokenFiles(dir);
+  ASSERT_FALSE(broken.empty());
+  EXPECT_TRUE(ReadFile(broken[0]) == "garbage") << "the file was changed before it was moved aside";
+  EXPECT_EQ(broken, (std::vector<fs::path>{broken[0], broken[0].string() + "-shm", broken[0].string() + "-wal"}));
+}
+
+// The log keeps its length, but a checkpoint bounds it however many writes and sessions
+// go by, and every key keeps its last value.
+TEST_F(StoreTest, LogStaysBoundedOverManyWritesAndReopens) {
+  constexpr int kWrites = 700;
+  for (int v = 1; v <= kWrites; ++v) {
+    Store::SetInt(v % 2 ? "LevelKey" : "MoneyCountKey", v);
+    if (v % 250 == 0) Store::Close();
+  }
+  Store::Close();
+  EXPECT_LT(fs::file_size(file().string() + "-wal"), 2u << 20);
+  EXPECT_EQ(Store::GetInt("LevelKey"), kWrites - 1);
+  EXPECT_EQ(Store::GetInt("MoneyCountKey"), kWrites);
+}
+
 // Files the store may not open or write are left where they are: they may hold the
 // player's progress, and only the player can put the cause right.
 struct UnopenableCase {
