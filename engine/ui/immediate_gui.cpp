@@ -80,7 +80,8 @@ void Gui::BeginPass(const GuiPointer& pointer, int screenWidth, int screenHeight
   if (pointer.down) s.press = at;
   if (pointer.up && s.press) s.release = at;
   s.frames.assign(1, Frame{});
-  s.building = {};
+  s.building.items.clear();
+  s.building.groups = 0;
 }
 
 void Gui::EndPass() {
@@ -89,8 +90,10 @@ void Gui::EndPass() {
   s.inPass = false;
   if (s.pointer.up) s.press.reset();
   s.frames.clear();
-  s.last = std::move(s.building);
-  s.building = {};
+  // Swapped, not moved: the next pass reuses the storage.
+  std::swap(s.last, s.building);
+  s.building.items.clear();
+  s.building.groups = 0;
 }
 
 bool Gui::inPass() { return S().inPass; }

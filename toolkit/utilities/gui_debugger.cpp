@@ -176,10 +176,12 @@ void GUIDebugger::OnGUI() {
   const float width = static_cast<float>(engine::Screen::width());
   if (engine::Gui::Button({width - Size, 0, Size, Size}, engine::Gui::BlackTexture())) isOpened = !isOpened;
   if (!isOpened) return;
-  // A row may remove rows while it draws; walk a copy.
-  const auto rows = debugValues;
-  for (const auto& [index, row] : rows)
-    if (row) row->OnGUI();
+  // A row may add or remove rows while it draws: step by key, as iterators may not last.
+  for (auto it = debugValues.begin(); it != debugValues.end();) {
+    const int32_t index = it->first;
+    if (std::shared_ptr<IGUI> row = it->second) row->OnGUI();  // kept alive while it draws
+    it = debugValues.upper_bound(index);
+  }
 }
 
 }  // namespace Trevalin
