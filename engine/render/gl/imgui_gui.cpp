@@ -8,8 +8,10 @@
 namespace engine {
 namespace {
 
-// Rasterised large once; smaller sizes are scaled down from it.
-constexpr float kFontPixels = 48;
+// Rasterised once at this size; other sizes are scaled from it.
+constexpr float kFontPixels = 32;
+// Printable ASCII: what value texts are made of. Fewer glyphs keep the atlas quick to build.
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x007E, 0};
 
 ImFont*& TextFont() {
   static ImFont* font = nullptr;
@@ -32,8 +34,10 @@ bool LoadImGuiFont(const std::string& ttfPath) {
   std::error_code ec;
   if (ttfPath.empty() || !std::filesystem::is_regular_file(ttfPath, ec)) return false;
   ImGuiIO& io = ImGui::GetIO();
-  ImFont* font = io.Fonts->AddFontFromFileTTF(ttfPath.c_str(), kFontPixels);
+  ImFont* font = io.Fonts->AddFontFromFileTTF(ttfPath.c_str(), kFontPixels, nullptr, kGlyphRanges);
   if (!font) return false;
+  // Rasterised now, while the renderer starts, rather than in the first frame.
+  if (!io.Fonts->Build()) return false;
   TextFont() = font;
   return true;
 }
