@@ -3,6 +3,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/immediate_gui.h"
 #include "game/board/barrel.h"
 #include "game/board/block.h"
 #include "game/board/gum.h"
@@ -10,12 +11,14 @@
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/presentation/debug_manager.h"
+#include "game/presentation/debug_value_rows.h"
 #include "game/presentation/objective.h"
 #include "game/presentation/options.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
 #include "toolkit/utilities/fps_counter.h"
+#include "toolkit/utilities/gui_debugger.h"
 
 namespace app {
 namespace {
@@ -130,6 +133,16 @@ void DumpGame(json& out, const LevelOrigin& origin) {
     if (debug->debugPanel)
       if (auto* counter = debug->debugPanel->GetComponentInChildren<Trevalin::FPSCounter>(true)) fps = TextOf(counter->fpsText);
     out["ui"]["fpsText"] = fps;
+  }
+
+  // The value debugger's rows as the last GUI pass drew them (label and value per row).
+  if (auto* debugger = engine::FindFirst<Trevalin::GUIDebugger>()) {
+    json rows = json::array();
+    for (const auto& texts : engine::Gui::LastPass().GroupTexts()) rows.push_back(texts);
+    const DebugValueRows* rowsSwitch = engine::FindFirst<DebugValueRows>();
+    out["ui"]["guiDebugger"] = {{"open", debugger->isOpened},
+                                {"rows", rows},
+                                {"switch", rowsSwitch ? TextOf(rowsSwitch->label) : json(nullptr)}};
   }
 
   if (auto* options = engine::FindFirst<Project::Scripts::Managers::Options>()) {

@@ -36,6 +36,7 @@
 #include "game/level/level.h"
 #include "game/presentation/analytics.h"
 #include "game/presentation/debug_manager.h"
+#include "game/presentation/debug_value_rows.h"
 #include "game/presentation/objective.h"
 #include "game/presentation/options.h"
 #include "game/presentation/sound_manager.h"
@@ -44,6 +45,7 @@
 #include "game/tray/inventory_slot.h"
 #include "toolkit/utilities/canvas_reference_scaler.h"
 #include "toolkit/utilities/fps_counter.h"
+#include "toolkit/utilities/gui_debugger.h"
 #include "toolkit/utilities/input_panel.h"
 #include "toolkit/utilities/pooling.h"
 
@@ -642,6 +644,15 @@ void GameSceneBuilder::Debug() {
             [debug] { debug->ToggleGizmosVisibility(); });
   debug->gizmosText = AddText(UiObject(scene, "Label", gizmos->transform(), kFull0, kFull1, {0, 0}, {0, 0}),
                               "Gizmos\nOFF", fontSize * 3 / 4, colors.text);
+  // The value debugger is part of the scene; the switch gives it the game's rows.
+  scene.CreateObject("GUIDebugger")->AddComponent<Trevalin::GUIDebugger>();
+  GameObject* rowsButton = place("GuiDebuggerButton");
+  auto* rows = managerObject->AddComponent<DebugValueRows>();
+  rows->title = v.panel.texts.valueRows;
+  AddButton(scene, rowsButton, "button", colors.continueButton, "", 0, colors.text, [rows] { rows->Toggle(); });
+  rows->label = AddText(UiObject(scene, "Label", rowsButton->transform(), kFull0, kFull1, {0, 0}, {0, 0}), "",
+                        fontSize * 3 / 4, colors.text);
+  rows->ShowLabel();
   // The scale outlives the scene, so the label and the slider start from the one in force.
   debug->timeScaleText = AddText(place("TimeScaleText"),
                                  fmt::format("Current Time Scale : {:.1f}", engine::Time::timeScale()), fontSize,
@@ -660,6 +671,8 @@ void GameSceneBuilder::Debug() {
   slider->SetValueSilently(engine::Time::timeScale());
   slider->interactable = false;
   debug->timeScaleSlider = slider;
+  AddButton(scene, place("ResetTimeScaleButton"), "button", colors.continueButton, v.panel.texts.resetTimeScale,
+            fontSize, colors.text, [debug] { debug->ResetTimeScale(); });
   AddButton(scene, place("ResetDataButton"), "button", colors.retryButton, v.panel.texts.resetData, fontSize,
             colors.text, [debug] { debug->ResetSavedData(); });
   AddButton(scene, place("DebugCloseButton"), "button", colors.closeButton, v.panel.texts.close, fontSize,

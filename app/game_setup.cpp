@@ -14,6 +14,7 @@
 #include "app/game_dump.h"
 #include "app/game_scene.h"
 #include "app/runtime.h"
+#include "game/presentation/debug_value_rows.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/storage/paths.h"
@@ -162,6 +163,10 @@ void InstallGame(Runtime& runtime) {
     if (s->player) s->player->Frame();
   });
   runtime.AddDumpProvider([s](nlohmann::json& out) { DumpGame(out, s->origin); });
+  DebugValueRows::drawCalls = [] {
+    const Runtime* r = Runtime::Current();
+    return r ? r->lastDrawCalls() : 0;
+  };
   RegisterScriptEvents(runtime.Events());
   // The session lives as long as the runtime's hooks.
   runtime.AddDumpProvider([session](nlohmann::json&) {});

@@ -282,6 +282,8 @@ void Runtime::Loop(Script script) {
   }
 }
 
+int Runtime::lastDrawCalls() const { return window_ ? window_->RenderDump().value("drawCalls", 0) : 0; }
+
 void Runtime::WriteDump() const {
   if (options_.dump.empty()) return;
   nlohmann::json dump;

@@ -100,6 +100,8 @@ class Runtime {
 
   const Options& options() const { return options_; }
   int framesRun() const { return framesRun_; }
+  // Draw calls of the last frame drawn; 0 when nothing draws (headless).
+  int lastDrawCalls() const;
 
   // The runtime inside Main/Run, or null.
   static Runtime* Current();

@@ -307,7 +307,8 @@ SceneValues ReadValues(Section root) {
     v.ui.debug.panel.timeScaleMax = debugPanel.Float("timeScaleMax", 1, 100);
     v.ui.debug.panel.fontSize = debugPanel.Int("fontSize", 1, 1000);
     Section debugTexts = debugPanel.Object("texts");
-    v.ui.debug.panel.texts = {debugTexts.String("resetData"), debugTexts.String("close")};
+    v.ui.debug.panel.texts = {debugTexts.String("resetData"), debugTexts.String("close"),
+                              debugTexts.String("valueRows"), debugTexts.String("resetTimeScale")};
     v.ui.debug.fps = debug.Object("fps").Label();
     v.ui.resultWindow.size = ui.Object("resultWindow").Size("size");
     Section success = ui.Object("successPanel");

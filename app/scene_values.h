@@ -189,7 +189,8 @@ struct SceneValues {
         float rowSpacing = 0, timeScaleMax = 0;
         int fontSize = 0;
         struct Texts {
-          std::string resetData, close;
+          // valueRows: the value debugger's switch; resetTimeScale: sets the scale back to 1.
+          std::string resetData, close, valueRows, resetTimeScale;
         } texts;
       } panel;
       UiLabel fps;

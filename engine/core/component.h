@@ -37,6 +37,7 @@ constexpr const ClassIndexNode* ClassIndexOf() {
 //   OnFirstFrame  once, at the start of the first frame after it became active
 //   OnFrame       every frame while active and enabled
 //   OnLateFrame   every frame, after routines and tweens
+//   OnGUI         every frame, in the immediate-mode GUI pass (draw controls there)
 //   OnDisable     each time it stops being active and enabled (also before destruction)
 //   OnDestroy     once, when destroyed (only if OnSceneStart ran)
 // The per-frame passes visit only components whose class has that pass's hook (see
@@ -48,7 +49,13 @@ class Component : public Object {
   ~Component() override;
 
   // The per-frame hooks a class overrides.
-  enum FrameHook : unsigned { kFirstFrameHook = 1, kFrameHook = 2, kLateFrameHook = 4, kAllFrameHooks = 7 };
+  enum FrameHook : unsigned {
+    kFirstFrameHook = 1,
+    kFrameHook = 2,
+    kLateFrameHook = 4,
+    kGuiHook = 8,
+    kAllFrameHooks = 15
+  };
 
   GameObject* gameObject() const { return registration_->gameObject; }
   Transform* transform() const;
@@ -73,6 +80,7 @@ class Component : public Object {
   virtual void OnFirstFrame() {}
   virtual void OnFrame() {}
   virtual void OnLateFrame() {}
+  virtual void OnGUI() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -123,6 +131,7 @@ constexpr unsigned FrameHooksOf() {
   if constexpr (!std::is_same_v<decltype(&T::OnFirstFrame), void (Component::*)()>) hooks |= Component::kFirstFrameHook;
   if constexpr (!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>) hooks |= Component::kFrameHook;
   if constexpr (!std::is_same_v<decltype(&T::OnLateFrame), void (Component::*)()>) hooks |= Component::kLateFrameHook;
+  if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>) hooks |= Component::kGuiHook;
   return hooks;
 }
 

@@ -49,7 +49,7 @@ Scene::~Scene() {
   }
   order_.clear();
   byClass_.clear();
-  for (HookList* list : {&firstFrames_, &frames_, &lates_}) list->items.clear();
+  for (HookList* list : {&firstFrames_, &frames_, &lates_, &guis_}) list->items.clear();
   // Unlink hierarchy so transform destructors don't touch freed parents.
   for (auto& o : objects_) {
     o->transform_->parent_ = nullptr;
@@ -126,6 +126,7 @@ void Scene::ComponentActivated(Component* c) {
     if (c->registration_->hooks && !c->registration_->firstFrameDone) Enlist(firstFrames_, c);
     if ((c->registration_->hooks & Component::kFrameHook) && !c->registration_->frameIdle) Enlist(frames_, c);
     if (c->registration_->hooks & Component::kLateFrameHook) Enlist(lates_, c);
+    if (c->registration_->hooks & Component::kGuiHook) Enlist(guis_, c);
     c->OnEnable();
   }
 }
@@ -139,7 +140,7 @@ void Scene::RunDisable(Component* c) {
   if (!c->registration_->enableApplied) return;
   c->registration_->enableApplied = false;
   // Its pass entries go when the lists are next tidied.
-  for (HookList* list : {&firstFrames_, &frames_, &lates_})
+  for (HookList* list : {&firstFrames_, &frames_, &lates_, &guis_})
     if (c->registration_->listed & list->hook) list->untidy = true;
   c->OnDisable();
 }
@@ -181,7 +182,7 @@ void Scene::Tidy(HookList& list) {
 }
 
 void Scene::ForgetDead() {
-  for (HookList* list : {&firstFrames_, &frames_, &lates_}) {
+  for (HookList* list : {&firstFrames_, &frames_, &lates_, &guis_}) {
     if (list->running) {
       for (auto& e : list->items)
         if (e.component && !e.component->IsAlive()) {
@@ -453,6 +454,12 @@ void Scene::RunFrame() {
 void Scene::RunLate() {
   RunPass(lates_, [](Component* c) {
     if (c->registration_->firstFrameDone && c->isActiveAndEnabled()) c->OnLateFrame();
+  });
+}
+
+void Scene::RunGui() {
+  RunPass(guis_, [](Component* c) {
+    if (c->registration_->firstFrameDone && c->isActiveAndEnabled()) c->OnGUI();
   });
 }
 

@@ -89,6 +89,7 @@ class Scene {
   void RunRoutines();
   void RunLate();
   void RunDestruction();
+  void RunGui();  // the immediate-mode GUI pass; the frame loop brackets it
 
   // Routines (see Component::StartRoutine).
   void StartRoutine(Component* host, Routine routine);
@@ -166,6 +167,7 @@ class Scene {
   HookList firstFrames_{Component::kFirstFrameHook, {}, 0, false, false};
   HookList frames_{Component::kFrameHook, {}, 0, false, false};
   HookList lates_{Component::kLateFrameHook, {}, 0, false, false};
+  HookList guis_{Component::kGuiHook, {}, 0, false, false};
   unsigned long long nextSequence_ = 0;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<PendingDestroy> pendingDestroy_;

@@ -5,8 +5,10 @@
 
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/platform/screen.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/immediate_gui.h"
 
 namespace engine {
 namespace {
@@ -44,6 +46,11 @@ void FrameLoop::Step(double unscaledDelta) {
     s.RunDestruction();
   }
   SceneManager::ApplyPendingLoad();
+  const Vec3 mouse = Input::mousePosition();
+  Gui::BeginPass({Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), {mouse.x, mouse.y}}, Screen::width(),
+                 Screen::height());
+  SceneManager::Active().RunGui();
+  Gui::EndPass();
   if (Renderer()) Renderer()();
   if (EndOfFrame()) EndOfFrame()();
 }

@@ -10,7 +10,8 @@ namespace engine {
 //  4. routines whose wait is over resume
 //  5. tweens advance (scaled and unscaled)
 //  6. late hooks; deferred destruction; a requested scene load
-//  7. render, when a renderer is attached
+//  7. the GUI pass: OnGUI hooks, clicked by this frame's primary pointer (Gui::BeginPass)
+//  8. render, when a renderer is attached (it draws the GUI pass just recorded)
 class FrameLoop {
  public:
   // Advances the clock by `unscaledDelta` seconds and runs one frame.
@@ -24,7 +25,7 @@ class FrameLoop {
   // gives kFixedStep.
   static double ClampDelta(double measured);
 
-  // Optional renderer, called at step 7.
+  // Optional renderer, called at step 8.
   static void SetRenderer(std::function<void()> render);
   // Optional observer called at the end of each step (the headless runtime's trace).
   static void SetEndOfFrame(std::function<void()> observer);

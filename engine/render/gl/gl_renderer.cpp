@@ -21,12 +21,14 @@
 #include "engine/render/atlas.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/image_file.h"
+#include "engine/render/gl/imgui_gui.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/platform/screen.h"
 #include "engine/services/log.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
@@ -431,7 +433,8 @@ struct GlRenderer::Impl {
 
     AddUiSprites(atlas);
     LoadSymbols(config.symbolsDir);
-    LoadFont(config.font.empty() ? FindUiFont() : config.font);
+    const std::filesystem::path fontFile = config.font.empty() ? FindUiFont() : config.font;
+    LoadFont(fontFile);
     glGenTextures(1, &atlasTexture);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.width(), atlas.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -480,6 +483,7 @@ struct GlRenderer::Impl {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
+    LoadImGuiFont(fontFile.string());
     imgui = ImGui_ImplOpenGL3_Init("#version 300 es");
   }
 
@@ -998,6 +1002,7 @@ struct GlRenderer::Impl {
     io.MouseDown[0] = Input::GetMouseButton(0);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    DrawGuiPassWithImGui(Gui::LastPass(), static_cast<float>(height) / static_cast<float>(std::max(Screen::height(), 1)));
     if (gui) gui();
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();

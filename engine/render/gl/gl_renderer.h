@@ -5,7 +5,8 @@
 //  - GLSL ES 3.00 only; nothing of desktop GL.
 //  - One frame, in this order: background gradient, opaque meshes, opaque skinned meshes,
 //    the blob shadow, translucent meshes, translucent skinned meshes, particles, the UI
-//    canvases (bottom first), the immediate-mode pass.
+//    canvases (bottom first), the immediate-mode pass (the GUI pass the frame just recorded,
+//    then the SetImmediateGui callback).
 //  - Mesh renderers are instanced by mesh and blend mode: a level's blocks, however many,
 //    are one draw call per mesh; their colour and face picture are per-instance data.
 //  - Skinned mesh renderers are bent by their blend shapes on the CPU every frame and drawn

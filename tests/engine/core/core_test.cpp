@@ -23,6 +23,7 @@ class Recorder : public ComponentOf<Recorder> {
   void OnFirstFrame() override { g_log.push_back(tag + ":first"); }
   void OnFrame() override { g_log.push_back(tag + ":frame"); }
   void OnLateFrame() override { g_log.push_back(tag + ":late"); }
+  void OnGUI() override { g_log.push_back(tag + ":gui"); }
   void OnDisable() override { g_log.push_back(tag + ":disable"); }
   void OnDestroy() override { g_log.push_back(tag + ":destroy"); }
 };
@@ -64,7 +65,8 @@ TEST_F(CoreTest, HooksRunInFixedOrderOverALifetime) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"a:start", "a:enable", "b:start", "b:enable"}));
   g_log.clear();
   Frames(1);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a:first", "b:first", "a:frame", "b:frame", "a:late", "b:late"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:first", "b:first", "a:frame", "b:frame", "a:late", "b:late", "a:gui",
+                                             "b:gui"}));
   g_log.clear();
   GameObject* a = s.FindObject("a");
   a->SetActive(false);
@@ -73,8 +75,9 @@ TEST_F(CoreTest, HooksRunInFixedOrderOverALifetime) {
   g_log.clear();
   s.Destroy(a);
   Frames(1);
-  // A destroyed object gets no more frame hooks, only its disable and destroy.
-  EXPECT_EQ(g_log, (std::vector<std::string>{"b:frame", "b:late", "a:disable", "a:destroy"}));
+  // A destroyed object gets no more frame hooks, only its disable and destroy; the GUI
+  // pass comes after the deferred destruction.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"b:frame", "b:late", "a:disable", "a:destroy", "b:gui"}));
 }
 
 // Runs an action from its every-frame hook.
@@ -94,7 +97,8 @@ TEST_F(CoreTest, PassesFollowCreationOrderWhateverOrderComponentsAreSwitchedOnIn
   for (Recorder* x : {r[1], r[2], r[0]}) x->SetEnabled(true);
   g_log.clear();
   Frames(1);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a:frame", "b:frame", "c:frame", "a:late", "b:late", "c:late"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:frame", "b:frame", "c:frame", "a:late", "b:late", "c:late", "a:gui",
+                                             "b:gui", "c:gui"}));
 }
 
 TEST_F(CoreTest, ComponentSwitchedOnDuringAPassRunsThisFrameOnlyWhenItComesLater) {
@@ -111,7 +115,7 @@ TEST_F(CoreTest, ComponentSwitchedOnDuringAPassRunsThisFrameOnlyWhenItComesLater
   g_log.clear();
   Frames(1);
   EXPECT_EQ(g_log, (std::vector<std::string>{"before:enable", "after:enable", "after:frame", "before:late",
-                                             "after:late"}));
+                                             "after:late", "before:gui", "after:gui"}));
 }
 
 TEST_F(CoreTest, ComponentDestroyedAtOnceDuringAPassGetsNoMoreHooks) {
@@ -133,7 +137,7 @@ TEST_F(CoreTest, ObjectCreatedDuringPlayStartsAtOnceAndGetsFirstFrameNextFrame) 
   AddRecorder(CreateObject("late"), "n");
   EXPECT_EQ(g_log, (std::vector<std::string>{"n:start", "n:enable"}));
   Frames(1);
-  EXPECT_EQ(g_log.back(), "n:late");
+  EXPECT_EQ(g_log.back(), "n:gui");  // the last pass of the frame
   EXPECT_EQ(g_log[2], "n:first");
 }
 

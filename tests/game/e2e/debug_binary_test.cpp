@@ -62,4 +62,47 @@ TEST_F(DebugBinaryTest, SliderEventOnAMissingOrShutSliderNamesItsLine) {
   EXPECT_NE(r.err.find("VALUE"), std::string::npos) << r.err;
 }
 
+// The value debugger's corner button is the top right 63 px square; script positions have
+// their origin at the bottom left, so on the 540 x 960 screen it is x 477..539, y 897..960.
+const char* kCornerTap = " tap 510 930\n";
+
+TEST_F(DebugBinaryTest, ThePanelsSwitchGivesTheValueDebuggerRowsThatTheCornerButtonShows) {
+  const json rows = json::array({json::array({"Frame ms", "16.66667"}), json::array({"Draw calls", "0"}),
+                                 json::array({"Blocks left", "2"}), json::array({"Tray", "1/7"})});
+  const std::string rowsOn = "0.2 tapcell 0 0 0\n0.5 click DebugButton\n0.7 click GuiDebuggerButton\n";
+  const struct {
+    const char* what;
+    std::string script;
+    bool open;
+    json rows;
+    const char* switchText;
+  } cases[] = {
+      {"never opened", rowsOn, false, json::array(), "Value Rows\nON"},
+      {"opened by the corner", rowsOn + "2.0" + kCornerTap, true, rows, "Value Rows\nON"},
+      {"closed by a second press", rowsOn + "2.0" + kCornerTap + "2.5" + kCornerTap, false, json::array(),
+       "Value Rows\nON"},
+      {"open with the rows switched off again", rowsOn + "2.0" + kCornerTap + "2.5 click GuiDebuggerButton\n", true,
+       json::array(), "Value Rows\nOFF"},
+      {"a press beside the button", rowsOn + "2.0 tap 470 930\n", false, json::array(), "Value Rows\nON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Play(kWinnableLevel, c.script);
+    json d = Dump();
+    ASSERT_TRUE(d["ui"].contains("guiDebugger")) << d["ui"].dump();
+    EXPECT_EQ(d["ui"]["guiDebugger"]["open"], c.open);
+    EXPECT_EQ(d["ui"]["guiDebugger"]["rows"], c.rows);
+    EXPECT_EQ(d["ui"]["guiDebugger"]["switch"], c.switchText);
+    EXPECT_EQ(d["tray"].size(), 7u);
+  }
+}
+
+TEST_F(DebugBinaryTest, ResetTimeScaleSetsTheScaleBackToOne) {
+  Play(kWinnableLevel, "0.2 click DebugButton\n0.5 slider TimeScaleSlider 3\n1.0 click ResetTimeScaleButton\n");
+  json d = Dump();
+  EXPECT_EQ(d["timeScale"], 1);
+  EXPECT_EQ(d["ui"]["timeScaleText"], "Current Time Scale : 1.0");
+  EXPECT_EQ(d["ui"]["lastActionText"], "Last Action\nTime Scale reset to : 1.0");
+}
+
 }  // namespace
