@@ -32,14 +32,20 @@ void ReportWrites(benchmark::State& state, std::vector<double>& us) {
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-void BM_StoreSetInt(benchmark::State& state) {
-  fs::path dir = FreshDir("tapheap_bench_store");
+// With `reopen`, the game's pattern of a few writes per session: each iteration closes and
+// reopens the store (not timed) and times the first write after the reopen.
+void StoreSetInt(benchmark::State& state, bool reopen) {
+  fs::path dir = FreshDir(reopen ? "tapheap_bench_store_reopen" : "tapheap_bench_store");
   engine::Paths::SetDataDir(dir);
   engine::Store::Close();
   engine::Store::Open();
   std::vector<double> us;
   int value = 0;
   for (auto _ : state) {
+    if (reopen) {
+      engine::Store::Close();
+      engine::Store::Open();
+    }
     auto t0 = Clock::now();
     engine::Store::SetInt("MoneyCountKey", ++value);
     double d = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
@@ -51,31 +57,9 @@ void BM_StoreSetInt(benchmark::State& state) {
   engine::Paths::SetDataDir({});
   fs::remove_all(dir);
 }
+void BM_StoreSetInt(benchmark::State& state) { StoreSetInt(state, false); }
+void BM_StoreSetInt_AfterReopen(benchmark::State& state) { StoreSetInt(state, true); }
 BENCHMARK(BM_StoreSetInt)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
-
-// The game's pattern: a few writes per session. Each iteration closes and reopens the
-// store (not timed) and times the first write after the reopen.
-void BM_StoreSetInt_AfterReopen(benchmark::State& state) {
-  fs::path dir = FreshDir("tapheap_bench_store_reopen");
-  engine::Paths::SetDataDir(dir);
-  engine::Store::Close();
-  engine::Store::Open();
-  std::vector<double> us;
-  int value = 0;
-  for (auto _ : state) {
-    engine::Store::Close();
-    engine::Store::Open();
-    auto t0 = Clock::now();
-    engine::Store::SetInt("MoneyCountKey", ++value);
-    double d = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    state.SetIterationTime(d * 1e-6);
-    us.push_back(d);
-  }
-  ReportWrites(state, us);
-  engine::Store::Close();
-  engine::Paths::SetDataDir({});
-  fs::remove_all(dir);
-}
 BENCHMARK(BM_StoreSetInt_AfterReopen)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The peer: journal mode as given, synchronous FULL, the upsert prepared once; with
