@@ -151,7 +151,18 @@ float Evaluate(Ease ease, float t) {
 
 void EvaluateEach(Ease ease, float* t, std::size_t n) {
   WithCurve(ease, [t, n](auto curve) {
-    for (std::size_t i = 0; i < n; ++i) t[i] = Eased(curve, t[i]);
+    // Blocks of a fixed length, which the compiler turns into vector code.
+    constexpr std::size_t kBlock = 8;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+      for (std::size_t j = 0; j < kBlock; ++j) {
+        // The same ends as Eased, as selects rather than branches.
+        const float x = t[i + j];
+        const float y = curve(x);
+        t[i + j] = x > 0 ? (x >= 1 ? 1.0f : y) : 0.0f;
+      }
+    }
+    for (; i < n; ++i) t[i] = Eased(curve, t[i]);
     return 0.0f;
   });
 }

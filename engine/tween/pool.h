@@ -51,6 +51,7 @@ enum : std::uint8_t {
   kDead = 1 << 4,
   kUnscaled = 1 << 5,
   kIntValue = 1 << 6,  // from and to are integers
+  kDirect = 1 << 7,    // the capture is a float* written directly, with no setter call
 };
 // A tween whose bits under kSteadyMask equal kSteadyBits advances by the batched path.
 constexpr std::uint8_t kSteadyMask = kStarted | kFastValue | kLooped | kChild | kDead;

@@ -176,6 +176,11 @@ Tween ValueFloat(G&& from, float to, float duration, F&& setter, const Object* t
       [f = std::forward<F>(setter)](double x, double) mutable { f(static_cast<float>(x)); }, target);
 }
 
+// Writes the current value to *target on every update, with no setter call. The optional
+// owner is matched by KillTarget; once it is destroyed the tween ends without writing again.
+// A null target gives an inactive handle.
+Tween ValueFloat(float from, float to, float duration, float* target, const Object* owner = nullptr);
+
 // Rounds to the nearest integer (halves away from zero).
 template <class F>
   requires std::invocable<F&, int>

@@ -1,6 +1,7 @@
 // Evaluation: starting, showing, advancing and completing tweens, and UpdateAll.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/tween/pool.h"
 
@@ -106,7 +107,14 @@ std::uint32_t AdvanceRun(std::uint32_t pos, std::uint32_t count, double scaled, 
     if (s.edits() != edits || (h.life && !h.life->alive)) return pos + k;
     h.time = time[k];
     const double from = h.From();
-    h.apply(h.capture, from + (h.To() - from) * eased[k], 0);
+    const double value = from + (h.To() - from) * eased[k];
+    if (h.bits & kDirect) {
+      float* out;
+      std::memcpy(&out, h.capture, sizeof out);
+      *out = static_cast<float>(value);
+    } else {
+      h.apply(h.capture, value, 0);
+    }
   }
   return pos + n;
 }

@@ -2,6 +2,8 @@
 // live wholly in their hot record, and their steady step is the batched one of update.cpp.
 #include <cstring>
 
+#include "engine/services/log.h"
+
 #include "engine/tween/pool.h"
 
 namespace engine::tween {
@@ -59,4 +61,17 @@ Tween MakeValue(ValueType type, Num from, Getter fromGetter, Num to, float durat
 }
 
 }  // namespace detail
+
+Tween ValueFloat(float from, float to, float duration, float* target, const Object* owner) {
+  if (!target) {
+    Log::Warning("Tween: the target value is missing; no tween started");
+    return {};
+  }
+  Tween tween = detail::MakeValue(
+      detail::ValueType::Float, {from, 0}, nullptr, {to, 0}, duration,
+      [target](double x, double) { *target = static_cast<float>(x); }, owner);
+  if (tween.IsActive()) detail::S().HotOf(detail::Access::Index(tween)).bits |= detail::kDirect;
+  return tween;
+}
+
 }  // namespace engine::tween
