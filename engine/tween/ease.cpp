@@ -158,8 +158,9 @@ void EvaluateEach(Ease ease, float* t, std::size_t n) {
       for (std::size_t j = 0; j < kBlock; ++j) {
         // The same ends as Eased, as selects rather than branches.
         const float x = t[i + j];
-        const float y = curve(x);
-        t[i + j] = x > 0 ? (x >= 1 ? 1.0f : y) : 0.0f;
+        float y = curve(x);
+        y = x >= 1 ? 1.0f : y;
+        t[i + j] = x > 0 ? y : 0.0f;
       }
     }
     for (; i < n; ++i) t[i] = Eased(curve, t[i]);

@@ -75,23 +75,25 @@ void Advance(std::uint32_t slot, double dt) {
 // back to be gathered again from their state as it is then.
 std::uint32_t AdvanceRun(std::uint32_t pos, std::uint32_t count, double scaled, double unscaled) {
   constexpr std::uint32_t kRun = 64;
+  static_assert(kUnscaled == 1 << 5, "the frame time is picked by the unscaled bit");
   Store& s = S();
   Hot* records = &s.HotAt(pos);
   const std::uint32_t limit = std::min({count - pos, kRun, s.RunInChunk(pos)});
+  const double delta[2] = {scaled, unscaled};
   double time[kRun];
   float eased[kRun];
   std::uint32_t n = 0;
   for (; n < limit; ++n) {
     const Hot& h = records[n];
     if ((h.bits & kSteadyMask) != kSteadyBits || (h.life && !h.life->alive)) break;
-    const double t = h.time + (h.bits & kUnscaled ? unscaled : scaled);
+    const double t = h.time + delta[(h.bits >> 5) & 1];
     if (!(t < h.duration)) break;
     time[n] = t;
     eased[n] = static_cast<float>(t / h.duration);
   }
   if (n == 0) {
     const Hot& h = records[0];
-    if (!(h.bits & (kDead | kChild))) Advance(s.SlotAt(pos), h.bits & kUnscaled ? unscaled : scaled);
+    if (!(h.bits & (kDead | kChild))) Advance(s.SlotAt(pos), delta[(h.bits >> 5) & 1]);
     return pos + 1;
   }
   for (std::uint32_t a = 0; a < n;) {
@@ -102,18 +104,27 @@ std::uint32_t AdvanceRun(std::uint32_t pos, std::uint32_t count, double scaled, 
     a = b;
   }
   const std::uint64_t edits = s.edits();
+  bool setterRan = false;
   for (std::uint32_t k = 0; k < n; ++k) {
     Hot& h = records[k];
-    if (s.edits() != edits || (h.life && !h.life->alive)) return pos + k;
+    if (setterRan && (s.edits() != edits || (h.life && !h.life->alive))) return pos + k;
     h.time = time[k];
-    const double from = h.From();
-    const double value = from + (h.To() - from) * eased[k];
+    double from, to;
+    if (h.bits & kIntValue) {
+      from = h.from.i;
+      to = h.to.i;
+    } else {
+      from = h.from.f;
+      to = h.to.f;
+    }
+    const double value = from + (to - from) * eased[k];
     if (h.bits & kDirect) {
       float* out;
       std::memcpy(&out, h.capture, sizeof out);
       *out = static_cast<float>(value);
     } else {
       h.apply(h.capture, value, 0);
+      setterRan = true;
     }
   }
   return pos + n;
