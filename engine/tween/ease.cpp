@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+// Floating-point exceptions are never looked at, so the ends of a curve may be selects
+// rather than branches, and the batched form becomes vector code. Values are unchanged.
+#pragma GCC optimize("no-trapping-math")
+
 namespace engine::tween {
 namespace {
 

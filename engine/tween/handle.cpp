@@ -32,7 +32,7 @@ Tween Tween::SetEase(Ease ease) const {
 Tween Tween::SetDelay(float seconds) const {
   Cold* c = Access::Get(*this);
   if (!c) return *this;
-  Hot& h = S().HotAt(c->hot);
+  Hot h = S().HotAt(c->hot);
   if (!(h.bits & kStarted)) {
     c->delay = seconds > 0 ? seconds : 0;
     h.time = c->delay;
@@ -57,7 +57,7 @@ Tween Tween::OnComplete(Callback callback) const {
 
 Tween Tween::SetUnscaled(bool unscaled) const {
   if (Cold* c = Access::Get(*this)) {
-    Hot& h = S().HotAt(c->hot);
+    Hot h = S().HotAt(c->hot);
     h.bits = unscaled ? h.bits | kUnscaled : h.bits & ~kUnscaled;
     S().Edited();
   }
@@ -114,7 +114,7 @@ float Tween::Duration() const {
 float Tween::Elapsed() const {
   Cold* c = Access::Get(*this);
   if (!c) return 0;
-  const Hot& h = S().HotAt(c->hot);
+  Hot h = S().HotAt(c->hot);
   return h.bits & kStarted ? static_cast<float>(h.time) : 0;
 }
 

@@ -2,6 +2,8 @@
 // calls (KillAll, KillTarget, ActiveCount).
 #include "engine/tween/pool.h"
 
+#include <cstring>
+
 #include "engine/core/scene.h"
 
 namespace engine::tween {
@@ -57,10 +59,17 @@ std::uint32_t Store::Allocate(const KindOps& kind) {
   if ((hotCount_ & (kChunkSize - 1)) == 0 && (hotCount_ >> kChunkBits) == hot_.size())
     hot_.push_back(std::make_unique<HotChunk>());
   const std::uint32_t pos = hotCount_++;
-  Hot& h = HotAt(pos);
-  h = Hot{};
+  Hot h = HotAt(pos);
+  h.time = 0;
+  h.duration = 0;
+  h.bits = 0;
   h.ease = DefaultEase();
-  hot_[pos >> kChunkBits]->slots[pos & (kChunkSize - 1)] = slot;
+  h.from.i = 0;
+  h.to.i = 0;
+  h.life = nullptr;
+  h.apply = nullptr;
+  std::memset(h.capture, 0, ValueSetter::kCaptureSize);
+  ChunkOf(pos).slots[pos & (kChunkSize - 1)] = slot;
   c.hot = pos;
   ++live_;
   ++edits_;
@@ -110,13 +119,24 @@ void Store::Compact() {
   if (busy() || hotDead_ == 0) return;
   std::uint32_t write = 0;
   for (std::uint32_t read = 0; read < hotCount_; ++read) {
-    Hot& h = HotAt(read);
-    if (h.bits & kDead) continue;
-    const std::uint32_t slot = SlotAt(read);
+    HotChunk& from = ChunkOf(read);
+    const std::uint32_t r = read & (kChunkSize - 1);
+    if (from.bits[r] & kDead) continue;
+    const std::uint32_t slot = from.slots[r];
     if (write != read) {
       // A setter kept whole is reached through the cold record, which does not move.
-      HotAt(write) = h;
-      hot_[write >> kChunkBits]->slots[write & (kChunkSize - 1)] = slot;
+      HotChunk& to = ChunkOf(write);
+      const std::uint32_t w = write & (kChunkSize - 1);
+      to.time[w] = from.time[r];
+      to.duration[w] = from.duration[r];
+      to.bits[w] = from.bits[r];
+      to.ease[w] = from.ease[r];
+      to.from[w] = from.from[r];
+      to.to[w] = from.to[r];
+      to.life[w] = from.life[r];
+      to.apply[w] = from.apply[r];
+      to.capture[w] = from.capture[r];
+      to.slots[w] = slot;
     }
     ColdAt(slot).hot = write++;
   }

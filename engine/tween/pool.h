@@ -2,13 +2,16 @@
 // Inside the tween store (not for use outside engine/tween/).
 //
 // Every live tween has a cold record, found by its slot index (the handle's index, stable
-// for the tween's life), and a hot record in the hot sequence, which lists the tweens in
-// start order and is what UpdateAll walks. The hot record holds what the steady step of a
-// value tween reads and writes, within one cache line; the cold record holds the rest and
-// is touched only on start, completion, kill, loops, sequences and by the other kinds.
+// for the tween's life), and hot fields at its position in the hot sequence, which lists
+// the tweens in start order and is what UpdateAll walks. The hot fields are what the
+// steady step of a value tween reads and writes (62 bytes, kept in per-field arrays of 256
+// tweens); the cold record holds the rest and is touched only on start, completion, kill,
+// loops, sequences and by the other kinds.
 //
 // Records never move while any callable of ours runs: both kinds live in fixed chunks, and
-// the hot sequence is compacted (dead records dropped, order kept) only when nothing runs.
+// the hot sequence is compacted (dead entries dropped, order kept) only when nothing runs.
+// Every change that can matter to a tween being advanced goes through Store::Edited (or
+// Allocate and Free, which call it).
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -30,7 +33,7 @@ struct Hot;
 // eased progress. Each kind is one KindOps object, defined beside its factory.
 struct KindOps {
   // Reads the start value from the target (the tween has just started).
-  void (*capture)(Cold& c, Hot& h);
+  void (*capture)(Cold& c, Hot h);
   // Shows the tween at eased progress e (its targets are known to be alive).
   void (*render)(std::uint32_t slot, float e);
   // Sequences and intervals: progress is linear unless an ease was set.
@@ -62,20 +65,41 @@ union Scalar {
   std::int32_t i;
 };
 
-struct alignas(64) Hot {
-  double time = 0;      // played time over all loops; before the start, the delay left
-  double duration = 0;  // of one play (a sequence: of all its steps)
-  Scalar from{}, to{};  // value tweens: x
-  Ease ease = Ease::OutQuad;
-  std::uint8_t bits = 0;
-  const ObjectLife* life = nullptr;  // of the target, when there is one
-  ValueSetter::Apply apply = nullptr;
-  alignas(void*) unsigned char capture[ValueSetter::kCaptureSize] = {};
+struct Capture {
+  alignas(void*) unsigned char bytes[ValueSetter::kCaptureSize];
+};
+
+// The hot fields of 256 tweens, one array per field, so that the steady step reads each
+// field as a dense run (and the progress of a run is computed in vector code): 62 bytes
+// a tween in all.
+struct HotChunk {
+  static constexpr std::uint32_t kSize = 256;
+  double time[kSize];      // played time over all loops; before the start, the delay left
+  double duration[kSize];  // of one play (a sequence: of all its steps)
+  std::uint8_t bits[kSize];
+  Ease ease[kSize];
+  Scalar from[kSize], to[kSize];  // value tweens: x
+  const ObjectLife* life[kSize];  // of the target, when there is one
+  ValueSetter::Apply apply[kSize];
+  Capture capture[kSize];
+  std::uint32_t slots[kSize];  // the cold record of each
+};
+
+// One tween's hot fields, by reference.
+struct Hot {
+  double& time;
+  double& duration;
+  std::uint8_t& bits;
+  Ease& ease;
+  Scalar& from;
+  Scalar& to;
+  const ObjectLife*& life;
+  ValueSetter::Apply& apply;
+  unsigned char* capture;
 
   double From() const { return bits & kIntValue ? from.i : static_cast<double>(from.f); }
   double To() const { return bits & kIntValue ? to.i : static_cast<double>(to.f); }
 };
-static_assert(sizeof(Hot) == 64, "a hot record is one cache line");
 
 struct Step {
   std::uint32_t index;
@@ -135,13 +159,18 @@ class Store {
  public:
   static constexpr std::uint32_t kChunkBits = 8;
   static constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+  static_assert(kChunkSize == HotChunk::kSize);
 
   Cold& ColdAt(std::uint32_t slot) { return cold_[slot >> kChunkBits][slot & (kChunkSize - 1)]; }
-  Hot& HotAt(std::uint32_t pos) { return hot_[pos >> kChunkBits]->records[pos & (kChunkSize - 1)]; }
-  std::uint32_t SlotAt(std::uint32_t pos) { return hot_[pos >> kChunkBits]->slots[pos & (kChunkSize - 1)]; }
-  Hot& HotOf(std::uint32_t slot) { return HotAt(ColdAt(slot).hot); }
-  // Records from `pos` on that lie in the same chunk.
-  std::uint32_t RunInChunk(std::uint32_t pos) const { return kChunkSize - (pos & (kChunkSize - 1)); }
+  HotChunk& ChunkOf(std::uint32_t pos) { return *hot_[pos >> kChunkBits]; }
+  Hot HotAt(std::uint32_t pos) {
+    HotChunk& k = ChunkOf(pos);
+    const std::uint32_t i = pos & (kChunkSize - 1);
+    return {k.time[i], k.duration[i], k.bits[i], k.ease[i],        k.from[i],
+            k.to[i],   k.life[i],     k.apply[i], k.capture[i].bytes};
+  }
+  std::uint32_t SlotAt(std::uint32_t pos) { return ChunkOf(pos).slots[pos & (kChunkSize - 1)]; }
+  Hot HotOf(std::uint32_t slot) { return HotAt(ColdAt(slot).hot); }
 
   std::uint32_t slotCount() const { return slotCount_; }
   std::uint32_t hotCount() const { return hotCount_; }
@@ -167,10 +196,6 @@ class Store {
   void Compact();
 
  private:
-  struct HotChunk {
-    Hot records[kChunkSize];
-    std::uint32_t slots[kChunkSize];
-  };
   void Flush();
 
   std::vector<std::unique_ptr<Cold[]>> cold_;
@@ -209,7 +234,7 @@ void Render(std::uint32_t slot, double local);
 void KillOne(std::uint32_t slot, bool complete);
 int PlayCount(const Cold& c);
 // Time within the current play, given the time played over all loops.
-double LoopLocal(const Cold& c, const Hot& h, double played, bool ended);
+double LoopLocal(const Cold& c, Hot h, double played, bool ended);
 double Span(std::uint32_t slot);
 void SetLoops(std::uint32_t slot, int loops);
 

@@ -7,7 +7,7 @@ namespace engine::tween {
 namespace detail {
 namespace {
 
-void CaptureNothing(Cold&, Hot&) {}
+void CaptureNothing(Cold&, Hot) {}
 
 void RenderTimeline(std::uint32_t slot, float e) { RenderSequence(slot, static_cast<double>(e) * S().HotOf(slot).duration); }
 
@@ -66,7 +66,7 @@ void RenderSequence(std::uint32_t slot, double time) {
     if (played < 0) continue;
     if (!(s.HotOf(step.index).bits & kStarted) && !Begin(step.index)) continue;
     Cold& c = s.ColdAt(step.index);
-    Hot& h = s.HotAt(c.hot);
+    Hot h = s.HotAt(c.hot);
     double total = h.duration * PlayCount(c);
     bool ended = played >= total;
     double local = LoopLocal(c, h, std::min(played, total), ended);

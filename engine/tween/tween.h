@@ -15,9 +15,9 @@
 // - Tweens advance in the order they were made, so of two on one property the later wins.
 //
 // Storage rules (pool.h has the layout):
-// - A frame of steady float and int tweens touches only their hot records (one cache
-//   line each) and allocates nothing; a setter of up to 16 bytes of trivially copyable
-//   captures lives in the record, a larger one in the cold record.
+// - A frame of steady float and int tweens touches only their hot fields (62 bytes each,
+//   read as dense runs) and allocates nothing; a setter of up to 16 bytes of trivially
+//   copyable captures lives among them, a larger one in the cold record.
 // - Adding a kind of tween: write its KindOps (how it reads its start value and how it
 //   shows an eased progress) and its factory in one file of engine/tween/, using the cold
 //   record's fields or new ones there; declare the factory below. Nothing else changes.

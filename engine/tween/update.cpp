@@ -18,11 +18,11 @@ double Span(std::uint32_t slot) {
 void SetLoops(std::uint32_t slot, int loops) {
   Cold& c = S().ColdAt(slot);
   c.loops = loops;
-  Hot& h = S().HotAt(c.hot);
+  Hot h = S().HotAt(c.hot);
   h.bits = loops == 1 ? h.bits & ~kLooped : h.bits | kLooped;
 }
 
-double LoopLocal(const Cold& c, const Hot& h, double played, bool ended) {
+double LoopLocal(const Cold& c, Hot h, double played, bool ended) {
   if (h.duration <= 0) return 0;
   bool yoyo = c.loopType == LoopType::Yoyo;
   if (ended) {
@@ -53,7 +53,7 @@ void Advance(std::uint32_t slot, double dt) {
     s.Free(slot);
     return;
   }
-  Hot& h = s.HotAt(c.hot);
+  Hot h = s.HotAt(c.hot);
   if (!(h.bits & kStarted)) {
     h.time -= dt;
     if (h.time > 0) return;
@@ -69,65 +69,75 @@ void Advance(std::uint32_t slot, double dt) {
   if (ended) Finish(slot, true);
 }
 
-// The steady step of value tweens in one play, for a run of them: progress first, then the
-// eases by runs of one curve, then the setters. Returns the position after the run. A
-// setter that changes tweens (a kill, a start, a handle setter) sends the rest of the run
-// back to be gathered again from their state as it is then.
-std::uint32_t AdvanceRun(std::uint32_t pos, std::uint32_t count, double scaled, double unscaled) {
-  constexpr std::uint32_t kRun = 64;
-  static_assert(kUnscaled == 1 << 5, "the frame time is picked by the unscaled bit");
+// Advances the tweens of one block of kBlock hot positions, from `pos` on, in order. The
+// progress of the whole block is computed first (vector code over the field arrays), then
+// the eases by runs of one curve; then each tween in turn either takes the steady step (a
+// float or int value tween in one play, not at its end: one store or one setter call) or
+// the general path. Code of the caller's that changes tweens (a kill, a start, a handle
+// setter) sends the rest of the block back to be computed again from its state then.
+// Returns the position to go on from.
+std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled, double unscaled) {
+  constexpr std::uint32_t kBlock = 64;
+  static_assert(Store::kChunkSize % kBlock == 0, "blocks never straddle chunks");
   Store& s = S();
-  Hot* records = &s.HotAt(pos);
-  const std::uint32_t limit = std::min({count - pos, kRun, s.RunInChunk(pos)});
-  const double delta[2] = {scaled, unscaled};
-  double time[kRun];
-  float eased[kRun];
-  std::uint32_t n = 0;
-  for (; n < limit; ++n) {
-    const Hot& h = records[n];
-    if ((h.bits & kSteadyMask) != kSteadyBits || (h.life && !h.life->alive)) break;
-    const double t = h.time + delta[(h.bits >> 5) & 1];
-    if (!(t < h.duration)) break;
-    time[n] = t;
-    eased[n] = static_cast<float>(t / h.duration);
+  HotChunk& chunk = s.ChunkOf(pos);
+  const std::uint32_t inChunk = pos & (Store::kChunkSize - 1);
+  const std::uint32_t base = inChunk & ~(kBlock - 1);
+  const std::uint32_t blockPos = pos - (inChunk - base);
+  const std::uint32_t first = inChunk - base;
+  const std::uint32_t end = std::min(kBlock, count - blockPos);
+  double* time = chunk.time + base;
+  const double* duration = chunk.duration + base;
+  const std::uint8_t* bits = chunk.bits + base;
+  const Ease* ease = chunk.ease + base;
+
+  // Positions past `end` are computed too and never used.
+  double next[kBlock];
+  float eased[kBlock];
+  for (std::uint32_t j = 0; j < kBlock; ++j) next[j] = bits[j] & kUnscaled ? unscaled : scaled;
+  for (std::uint32_t j = 0; j < kBlock; ++j) {
+    const double t = time[j] + next[j];
+    next[j] = t;
+    eased[j] = static_cast<float>(t / duration[j]);
   }
-  if (n == 0) {
-    const Hot& h = records[0];
-    if (!(h.bits & (kDead | kChild))) Advance(s.SlotAt(pos), delta[(h.bits >> 5) & 1]);
-    return pos + 1;
-  }
-  for (std::uint32_t a = 0; a < n;) {
-    const Ease ease = records[a].ease;
+  for (std::uint32_t a = first; a < end;) {
     std::uint32_t b = a + 1;
-    while (b < n && records[b].ease == ease) ++b;
-    EvaluateEach(ease, eased + a, b - a);
+    while (b < end && ease[b] == ease[a]) ++b;
+    EvaluateEach(ease[a], eased + a, b - a);
     a = b;
   }
+
   const std::uint64_t edits = s.edits();
-  bool setterRan = false;
-  for (std::uint32_t k = 0; k < n; ++k) {
-    Hot& h = records[k];
-    if (setterRan && (s.edits() != edits || (h.life && !h.life->alive))) return pos + k;
-    h.time = time[k];
-    double from, to;
-    if (h.bits & kIntValue) {
-      from = h.from.i;
-      to = h.to.i;
+  for (std::uint32_t j = first; j < end; ++j) {
+    const std::uint8_t b = bits[j];
+    const ObjectLife* life = chunk.life[base + j];
+    if ((b & kSteadyMask) == kSteadyBits && next[j] < duration[j] && (!life || life->alive)) {
+      time[j] = next[j];
+      double from, to;
+      if (b & kIntValue) {
+        from = chunk.from[base + j].i;
+        to = chunk.to[base + j].i;
+      } else {
+        from = chunk.from[base + j].f;
+        to = chunk.to[base + j].f;
+      }
+      const double value = from + (to - from) * eased[j];
+      unsigned char* capture = chunk.capture[base + j].bytes;
+      if (b & kDirect) {
+        float* out;
+        std::memcpy(&out, capture, sizeof out);
+        *out = static_cast<float>(value);
+        continue;
+      }
+      chunk.apply[base + j](capture, value, 0);
+    } else if (!(b & (kDead | kChild))) {
+      Advance(chunk.slots[base + j], b & kUnscaled ? unscaled : scaled);
     } else {
-      from = h.from.f;
-      to = h.to.f;
+      continue;
     }
-    const double value = from + (to - from) * eased[k];
-    if (h.bits & kDirect) {
-      float* out;
-      std::memcpy(&out, h.capture, sizeof out);
-      *out = static_cast<float>(value);
-    } else {
-      h.apply(h.capture, value, 0);
-      setterRan = true;
-    }
+    if (s.edits() != edits) return blockPos + j + 1;
   }
-  return pos + n;
+  return blockPos + end;
 }
 
 }  // namespace
@@ -136,7 +146,7 @@ std::uint32_t AdvanceRun(std::uint32_t pos, std::uint32_t count, double scaled, 
 bool Begin(std::uint32_t slot) {
   Store& s = S();
   Cold& c = s.ColdAt(slot);
-  Hot& h = s.HotAt(c.hot);
+  Hot h = s.HotAt(c.hot);
   const std::uint32_t generation = c.generation;
   h.bits |= kStarted;
   h.time = 0;
@@ -156,7 +166,7 @@ void Render(std::uint32_t slot, double local) {
     s.Free(slot);
     return;
   }
-  const Hot& h = s.HotAt(c.hot);
+  Hot h = s.HotAt(c.hot);
   float p = h.duration > 0 ? static_cast<float>(local / h.duration) : 1.0f;
   float e = c.kind->timeline && !c.easeSet ? std::clamp(p, 0.0f, 1.0f) : Evaluate(h.ease, p);
   c.kind->render(slot, e);
@@ -174,7 +184,7 @@ void KillOne(std::uint32_t slot, bool complete) {
   s.ColdAt(slot).finishing = true;
   if (!(s.HotOf(slot).bits & kStarted) && !Begin(slot)) return;
   Cold& c = s.ColdAt(slot);
-  Hot& h = s.HotAt(c.hot);
+  Hot h = s.HotAt(c.hot);
   if (c.kind == &kSequenceKind) Layout(slot);
   bool alreadyDone = c.parent != kNone && c.stepDone;
   h.time = h.duration * PlayCount(c);
@@ -197,7 +207,7 @@ void UpdateAll(float scaledDelta, float unscaledDelta) {
     Busy busy;
     // Tweens started during this pass wait for the next one.
     const std::uint32_t count = s.hotCount();
-    for (std::uint32_t pos = 0; pos < count;) pos = AdvanceRun(pos, count, scaledDelta, unscaledDelta);
+    for (std::uint32_t pos = 0; pos < count;) pos = AdvanceBlock(pos, count, scaledDelta, unscaledDelta);
   }
   s.Compact();
 }

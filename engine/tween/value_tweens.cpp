@@ -10,7 +10,7 @@ namespace engine::tween {
 namespace detail {
 
 const KindOps kValueKind{
-    [](Cold& c, Hot& h) {
+    [](Cold& c, Hot h) {
       if (!c.getter) return;
       Num v = c.getter();
       if (h.bits & kIntValue)
@@ -21,7 +21,7 @@ const KindOps kValueKind{
     },
     [](std::uint32_t slot, float e) {
       Cold& c = S().ColdAt(slot);
-      Hot& h = S().HotAt(c.hot);
+      Hot h = S().HotAt(c.hot);
       const double from = h.From();
       h.apply(h.capture, from + (h.To() - from) * e, c.fromY + (c.toY - c.fromY) * e);
     }};
@@ -32,7 +32,7 @@ Tween MakeValue(ValueType type, Num from, Getter fromGetter, Num to, float durat
   Store& s = S();
   std::uint32_t slot = s.Allocate(kValueKind);
   Cold& c = s.ColdAt(slot);
-  Hot& h = s.HotAt(c.hot);
+  Hot h = s.HotAt(c.hot);
   if (type == ValueType::Int) {
     h.bits |= kIntValue;
     h.from.i = static_cast<std::int32_t>(from.x);
@@ -48,7 +48,7 @@ Tween MakeValue(ValueType type, Num from, Getter fromGetter, Num to, float durat
   c.getter = std::move(fromGetter);
   if (setter.apply()) {
     h.apply = setter.apply();
-    std::memcpy(h.capture, setter.capture(), sizeof h.capture);
+    std::memcpy(h.capture, setter.capture(), ValueSetter::kCaptureSize);
   } else {
     c.spilled = std::move(setter.spilled());
     ValueSetter::Spilled* whole = &c.spilled;
