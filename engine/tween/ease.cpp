@@ -4,7 +4,9 @@
 
 // Floating-point exceptions are never looked at, so the ends of a curve may be selects
 // rather than branches, and the batched form becomes vector code. Values are unchanged.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("no-trapping-math")
+#endif
 
 namespace engine::tween {
 namespace {

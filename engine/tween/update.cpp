@@ -44,8 +44,9 @@ void Finish(std::uint32_t slot, bool runCallback) {
   if (runCallback && c.onComplete) c.onComplete();
 }
 
-// One tween by the general path: delays, starts, loops, ends, sequences, every kind.
-void Advance(std::uint32_t slot, double dt) {
+// One tween by the general path: delays, starts, loops, ends, sequences, every kind. Kept
+// out of the block loop so that the steady step keeps its registers.
+[[gnu::noinline]] void Advance(std::uint32_t slot, double dt) {
   Store& s = S();
   Cold& c = s.ColdAt(slot);
   const std::uint32_t generation = c.generation;
@@ -107,29 +108,26 @@ std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled
     a = b;
   }
 
+  const ObjectLife* const* life = chunk.life + base;
+  const Scalar* from = chunk.from + base;
+  const Scalar* to = chunk.to + base;
+  Capture* capture = chunk.capture + base;
+  ValueSetter::Apply* apply = chunk.apply + base;
   const std::uint64_t edits = s.edits();
   for (std::uint32_t j = first; j < end; ++j) {
     const std::uint8_t b = bits[j];
-    const ObjectLife* life = chunk.life[base + j];
-    if ((b & kSteadyMask) == kSteadyBits && next[j] < duration[j] && (!life || life->alive)) {
+    if ((b & kSteadyMask) == kSteadyBits && next[j] < duration[j] && (!life[j] || life[j]->alive)) {
       time[j] = next[j];
-      double from, to;
-      if (b & kIntValue) {
-        from = chunk.from[base + j].i;
-        to = chunk.to[base + j].i;
-      } else {
-        from = chunk.from[base + j].f;
-        to = chunk.to[base + j].f;
-      }
-      const double value = from + (to - from) * eased[j];
-      unsigned char* capture = chunk.capture[base + j].bytes;
+      const double x0 = b & kIntValue ? from[j].i : static_cast<double>(from[j].f);
+      const double x1 = b & kIntValue ? to[j].i : static_cast<double>(to[j].f);
+      const double value = x0 + (x1 - x0) * eased[j];
       if (b & kDirect) {
         float* out;
-        std::memcpy(&out, capture, sizeof out);
+        std::memcpy(&out, capture[j].bytes, sizeof out);
         *out = static_cast<float>(value);
         continue;
       }
-      chunk.apply[base + j](capture, value, 0);
+      apply[j](capture[j].bytes, value, 0);
     } else if (!(b & (kDead | kChild))) {
       Advance(chunk.slots[base + j], b & kUnscaled ? unscaled : scaled);
     } else {
