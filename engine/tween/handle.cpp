@@ -36,7 +36,6 @@ Tween Tween::SetDelay(float seconds) const {
   if (!(h.bits & kStarted)) {
     c->delay = seconds > 0 ? seconds : 0;
     h.time = c->delay;
-    S().Edited();
   }
   return *this;
 }
@@ -45,7 +44,6 @@ Tween Tween::SetLoops(int count, LoopType type) const {
   if (Cold* c = Access::Get(*this)) {
     detail::SetLoops(index_, count < 0 ? -1 : std::max(count, 1));
     c->loopType = type;
-    S().Edited();
   }
   return *this;
 }
@@ -67,7 +65,6 @@ Tween Tween::SetUnscaled(bool unscaled) const {
 Tween Tween::SetTarget(const Object* target) const {
   if (Access::Get(*this)) {
     detail::SetTarget(index_, target);
-    S().Edited();
   }
   return *this;
 }
@@ -91,7 +88,6 @@ Tween Tween::Append(Tween tween) const {
   child->parent = index_;
   s.HotAt(child->hot).bits |= kChild;
   seq->steps.push_back({tween.index_, tween.generation_});
-  s.Edited();
   Layout(index_);
   return *this;
 }

@@ -3,19 +3,12 @@
 #include "engine/tween/pool.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/core/scene.h"
 
 namespace engine::tween {
 namespace detail {
-
-Store& S() {
-  static Store s;
-  // Every scene change ends every tween (their targets are gone with the old scene).
-  static const int listener = SceneManager::AddSceneChangeListener([] { KillAll(); });
-  (void)listener;
-  return s;
-}
 
 void SetTransform(Cold& c, Transform* t) {
   c.transform = t;
@@ -34,6 +27,11 @@ bool TargetsAlive(const Cold& c) {
 }
 
 std::uint32_t Store::Allocate(const KindOps& kind) {
+  if (!listening_) {
+    // Every scene change ends every tween (their targets are gone with the old scene).
+    listening_ = true;
+    SceneManager::AddSceneChangeListener([] { KillAll(); });
+  }
   Flush();
   // Tweens made and killed without frames in between must not grow the sequence forever.
   if (!busy() && hotDead_ > kChunkSize && hotDead_ * 2 > hotCount_) Compact();
@@ -48,7 +46,8 @@ std::uint32_t Store::Allocate(const KindOps& kind) {
   Cold& c = ColdAt(slot);
   const std::uint32_t generation = c.generation;
   std::vector<Step> steps = std::move(c.steps);  // keeps its capacity
-  c = Cold{};
+  std::destroy_at(&c);
+  std::construct_at(&c);
   c.generation = generation;
   c.steps = std::move(steps);
   c.steps.clear();
@@ -72,7 +71,6 @@ std::uint32_t Store::Allocate(const KindOps& kind) {
   ChunkOf(pos).slots[pos & (kChunkSize - 1)] = slot;
   c.hot = pos;
   ++live_;
-  ++edits_;
   return slot;
 }
 
@@ -84,7 +82,6 @@ void Store::Free(std::uint32_t slot) {
   HotAt(c.hot).bits |= kDead;
   ++hotDead_;
   --live_;
-  ++edits_;
   for (const Step& step : c.steps)
     if (Valid(step.index, step.generation)) Free(step.index);
   pendingFree_.push_back(slot);

@@ -10,8 +10,9 @@
 //
 // Records never move while any callable of ours runs: both kinds live in fixed chunks, and
 // the hot sequence is compacted (dead entries dropped, order kept) only when nothing runs.
-// Every change that can matter to a tween being advanced goes through Store::Edited (or
-// Allocate and Free, which call it).
+// The block step computes each tween's next time and eased progress ahead; a change to
+// what those are made of (a tween's ease or its frame time) goes through Store::Edited.
+// Kills, starts and the rest are seen in the fields as they are when each tween's turn comes.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -176,7 +177,7 @@ class Store {
   std::uint32_t hotCount() const { return hotCount_; }
   int live() const { return live_; }
   bool busy() const { return busy_ > 0; }
-  // Rises with every change that can matter to a tween being advanced (kills, handle setters).
+  // Rises with every change to a tween's ease or frame time.
   std::uint64_t edits() const { return edits_; }
   void Edited() { ++edits_; }
 
@@ -209,12 +210,16 @@ class Store {
   int busy_ = 0;
   std::uint64_t nextSerial_ = 1;
   std::uint64_t edits_ = 0;
+  bool listening_ = false;
 
  public:
   std::uint64_t nextSerial() const { return nextSerial_; }
 };
 
-Store& S();
+inline Store& S() {
+  static Store s;
+  return s;
+}
 
 // Marks the store busy while callables of ours may run (they may kill and start tweens).
 struct Busy {

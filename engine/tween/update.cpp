@@ -74,9 +74,9 @@ void Finish(std::uint32_t slot, bool runCallback) {
 // progress of the whole block is computed first (vector code over the field arrays), then
 // the eases by runs of one curve; then each tween in turn either takes the steady step (a
 // float or int value tween in one play, not at its end: one store or one setter call) or
-// the general path. Code of the caller's that changes tweens (a kill, a start, a handle
-// setter) sends the rest of the block back to be computed again from its state then.
-// Returns the position to go on from.
+// the general path. Kills and the like are seen in the fields as each turn comes; a change
+// of a tween's ease or frame time by a setter or callback sends the rest of the block back
+// to be computed again. Returns the position to go on from.
 std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled, double unscaled) {
   constexpr std::uint32_t kBlock = 64;
   static_assert(Store::kChunkSize % kBlock == 0, "blocks never straddle chunks");
