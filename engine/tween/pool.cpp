@@ -63,8 +63,8 @@ std::uint32_t Store::Allocate(const KindOps& kind) {
   h.duration = 0;
   h.bits = 0;
   h.ease = DefaultEase();
-  h.from.i = 0;
-  h.to.i = 0;
+  h.from = 0;
+  h.to = 0;
   h.life = nullptr;
   h.apply = nullptr;
   std::memset(h.capture, 0, ValueSetter::kCaptureSize);

@@ -54,17 +54,12 @@ enum : std::uint8_t {
   kChild = 1 << 3,      // a sequence step: the sequence advances it
   kDead = 1 << 4,
   kUnscaled = 1 << 5,
-  kIntValue = 1 << 6,  // from and to are integers
+  kWideValue = 1 << 6,  // x lies beyond a float's exact range: the cold record holds it
   kDirect = 1 << 7,    // the capture is a float* written directly, with no setter call
 };
 // A tween whose bits under kSteadyMask equal kSteadyBits advances by the batched path.
-constexpr std::uint8_t kSteadyMask = kStarted | kFastValue | kLooped | kChild | kDead;
+constexpr std::uint8_t kSteadyMask = kStarted | kFastValue | kLooped | kChild | kDead | kWideValue;
 constexpr std::uint8_t kSteadyBits = kStarted | kFastValue;
-
-union Scalar {
-  float f;
-  std::int32_t i;
-};
 
 struct Capture {
   alignas(void*) unsigned char bytes[ValueSetter::kCaptureSize];
@@ -79,7 +74,7 @@ struct HotChunk {
   double duration[kSize];  // of one play (a sequence: of all its steps)
   std::uint8_t bits[kSize];
   Ease ease[kSize];
-  Scalar from[kSize], to[kSize];  // value tweens: x
+  float from[kSize], to[kSize];  // value tweens: x, unless wide
   const ObjectLife* life[kSize];  // of the target, when there is one
   ValueSetter::Apply apply[kSize];
   Capture capture[kSize];
@@ -92,14 +87,11 @@ struct Hot {
   double& duration;
   std::uint8_t& bits;
   Ease& ease;
-  Scalar& from;
-  Scalar& to;
+  float& from;
+  float& to;
   const ObjectLife*& life;
   ValueSetter::Apply& apply;
   unsigned char* capture;
-
-  double From() const { return bits & kIntValue ? from.i : static_cast<double>(from.f); }
-  double To() const { return bits & kIntValue ? to.i : static_cast<double>(to.f); }
 };
 
 struct Step {
@@ -139,7 +131,9 @@ struct Cold {
   float jumpPower = 0;
   int numJumps = 1;
 
-  // Value tweens: y of 2D values, the start getter and a setter too large for the hot record.
+  // Value tweens: x as given (the hot record has it as a float when that is exact), y of 2D
+  // values, the start getter and a setter too large for the hot record.
+  double fromX = 0, toX = 0;
   double fromY = 0, toY = 0;
   Getter getter;
   ValueSetter::Spilled spilled;

@@ -107,10 +107,17 @@ std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled
     EvaluateEach(ease[a], eased + a, b - a);
     a = b;
   }
+  const float* from = chunk.from + base;
+  const float* to = chunk.to + base;
+  double value[kBlock];
+  float valueF[kBlock];
+  for (std::uint32_t j = 0; j < kBlock; ++j) {
+    const double x0 = from[j];
+    value[j] = x0 + (static_cast<double>(to[j]) - x0) * eased[j];
+    valueF[j] = static_cast<float>(value[j]);
+  }
 
   const ObjectLife* const* life = chunk.life + base;
-  const Scalar* from = chunk.from + base;
-  const Scalar* to = chunk.to + base;
   Capture* capture = chunk.capture + base;
   ValueSetter::Apply* apply = chunk.apply + base;
   const std::uint64_t edits = s.edits();
@@ -118,16 +125,13 @@ std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled
     const std::uint8_t b = bits[j];
     if ((b & kSteadyMask) == kSteadyBits && next[j] < duration[j] && (!life[j] || life[j]->alive)) {
       time[j] = next[j];
-      const double x0 = b & kIntValue ? from[j].i : static_cast<double>(from[j].f);
-      const double x1 = b & kIntValue ? to[j].i : static_cast<double>(to[j].f);
-      const double value = x0 + (x1 - x0) * eased[j];
       if (b & kDirect) {
         float* out;
         std::memcpy(&out, capture[j].bytes, sizeof out);
-        *out = static_cast<float>(value);
+        *out = valueF[j];
         continue;
       }
-      apply[j](capture[j].bytes, value, 0);
+      apply[j](capture[j].bytes, value[j], 0);
     } else if (!(b & (kDead | kChild))) {
       Advance(chunk.slots[base + j], b & kUnscaled ? unscaled : scaled);
     } else {

@@ -9,21 +9,38 @@
 namespace engine::tween {
 namespace detail {
 
+namespace {
+
+// The hot record's x, when a float holds it exactly; otherwise the tween is wide and takes
+// the general path, which reads the cold record's doubles.
+void StoreX(Cold& c, Hot h) {
+  const float from = static_cast<float>(c.fromX), to = static_cast<float>(c.toX);
+  h.from = from;
+  h.to = to;
+  const bool exact = static_cast<double>(from) == c.fromX && static_cast<double>(to) == c.toX;
+  h.bits = exact ? h.bits & ~kWideValue : h.bits | kWideValue;
+}
+
+double X(const Cold& c, Hot h, float e) {
+  const double from = h.bits & kWideValue ? c.fromX : h.from;
+  const double to = h.bits & kWideValue ? c.toX : h.to;
+  return from + (to - from) * e;
+}
+
+}  // namespace
+
 const KindOps kValueKind{
     [](Cold& c, Hot h) {
       if (!c.getter) return;
       Num v = c.getter();
-      if (h.bits & kIntValue)
-        h.from.i = static_cast<std::int32_t>(v.x);
-      else
-        h.from.f = static_cast<float>(v.x);
+      c.fromX = v.x;
       c.fromY = v.y;
+      StoreX(c, h);
     },
     [](std::uint32_t slot, float e) {
       Cold& c = S().ColdAt(slot);
       Hot h = S().HotAt(c.hot);
-      const double from = h.From();
-      h.apply(h.capture, from + (h.To() - from) * e, c.fromY + (c.toY - c.fromY) * e);
+      h.apply(h.capture, X(c, h, e), c.fromY + (c.toY - c.fromY) * e);
     }};
 
 Tween MakeValue(ValueType type, Num from, Getter fromGetter, Num to, float duration, ValueSetter setter,
@@ -33,16 +50,11 @@ Tween MakeValue(ValueType type, Num from, Getter fromGetter, Num to, float durat
   std::uint32_t slot = s.Allocate(kValueKind);
   Cold& c = s.ColdAt(slot);
   Hot h = s.HotAt(c.hot);
-  if (type == ValueType::Int) {
-    h.bits |= kIntValue;
-    h.from.i = static_cast<std::int32_t>(from.x);
-    h.to.i = static_cast<std::int32_t>(to.x);
-  } else {
-    h.from.f = static_cast<float>(from.x);
-    h.to.f = static_cast<float>(to.x);
-  }
   // 2D values take the general path, which has y from the cold record.
   if (type != ValueType::Vec2) h.bits |= kFastValue;
+  c.fromX = from.x;
+  c.toX = to.x;
+  StoreX(c, h);
   c.fromY = from.y;
   c.toY = to.y;
   c.getter = std::move(fromGetter);

@@ -354,6 +354,23 @@ TEST_F(TweenTest, IntTweenRoundsToTheNearestInteger) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
+TEST_F(TweenTest, IntTweensBeyondTheExactRangeOfAFloatStayExact) {
+  // 2^24 + 1 and up: a float would round the ends to even numbers.
+  constexpr int kBig = (1 << 24) + 1;
+  int plain = 0, read = 0;
+  ValueInt(kBig, kBig + 100, 1.f, [&](int v) { plain = v; }).SetEase(Ease::Linear);
+  ValueInt([] { return kBig + 2; }, kBig + 102, 1.f, [&](int v) { read = v; }).SetEase(Ease::Linear);
+  Frames(1);
+  EXPECT_EQ(plain, kBig + 2);  // 1.67 rounds to 2
+  EXPECT_EQ(read, kBig + 4);
+  Frames(29);
+  EXPECT_EQ(plain, kBig + 50);
+  EXPECT_EQ(read, kBig + 52);
+  Frames(30);
+  EXPECT_EQ(plain, kBig + 100);
+  EXPECT_EQ(read, kBig + 102);
+}
+
 TEST_F(TweenTest, GetterFormsReadTheStartValueWhenTheTweenStarts) {
   int money = 10;
   int shown = -1;
