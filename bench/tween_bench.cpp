@@ -103,11 +103,11 @@ void FloatTweensPeer(benchmark::State& state, Write write) {
 void BM_FloatTweens_Ours(benchmark::State& state) { FloatTweensOurs(state, Write::Store); }
 void BM_FloatTweens_Tweeny(benchmark::State& state) { FloatTweensPeer(state, Write::Store); }
 void BM_FloatTweens_OursSetter(benchmark::State& state) { FloatTweensOurs(state, Write::Call); }
-void BM_FloatTweens_TweenySetter(benchmark::State& state) { FloatTweensPeer(state, Write::Call); }
+void BM_FloatTweens_PeerSetter(benchmark::State& state) { FloatTweensPeer(state, Write::Call); }
 BENCHMARK(BM_FloatTweens_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatTweens_Tweeny)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatTweens_OursSetter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloatTweens_TweenySetter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatTweens_PeerSetter)->Unit(benchmark::kMicrosecond);
 
 // Creating and finishing tweens through the pool: 10,000 short tweens started, run to
 // their end and started again. Once the pool has grown this needs no heap blocks.
