@@ -34,7 +34,7 @@ struct Hot;
 // eased progress. Each kind is one KindOps object, defined beside its factory.
 struct KindOps {
   // Reads the start value from the target (the tween has just started).
-  void (*capture)(Cold& c, Hot h);
+  void (*capture)(Cold& c, const Hot& h);
   // Shows the tween at eased progress e (its targets are known to be alive).
   void (*render)(std::uint32_t slot, float e);
   // Sequences and intervals: progress is linear unless an ease was set.
@@ -233,7 +233,7 @@ void Render(std::uint32_t slot, double local);
 void KillOne(std::uint32_t slot, bool complete);
 int PlayCount(const Cold& c);
 // Time within the current play, given the time played over all loops.
-double LoopLocal(const Cold& c, Hot h, double played, bool ended);
+double LoopLocal(const Cold& c, double duration, double played, bool ended);
 double Span(std::uint32_t slot);
 void SetLoops(std::uint32_t slot, int loops);
 

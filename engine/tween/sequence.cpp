@@ -7,7 +7,7 @@ namespace engine::tween {
 namespace detail {
 namespace {
 
-void CaptureNothing(Cold&, Hot) {}
+void CaptureNothing(Cold&, const Hot&) {}
 
 void RenderTimeline(std::uint32_t slot, float e) { RenderSequence(slot, static_cast<double>(e) * S().HotOf(slot).duration); }
 
@@ -69,7 +69,7 @@ void RenderSequence(std::uint32_t slot, double time) {
     Hot h = s.HotAt(c.hot);
     double total = h.duration * PlayCount(c);
     bool ended = played >= total;
-    double local = LoopLocal(c, h, std::min(played, total), ended);
+    double local = LoopLocal(c, h.duration, std::min(played, total), ended);
     h.time = std::min(played, total);
     if (local != c.lastLocal) {
       c.lastLocal = local;

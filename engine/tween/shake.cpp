@@ -71,7 +71,7 @@ Vec3 ShakeOffset(Cold& c, float p) {
   return glm::mix(c.walkFrom, c.walkTo, x - static_cast<float>(segment));
 }
 
-const KindOps kShakePosition{[](Cold& c, Hot) {
+const KindOps kShakePosition{[](Cold& c, const Hot&) {
                                c.from = c.transform->localPosition();
                                ResetWalk(c);
                              },
@@ -81,7 +81,7 @@ const KindOps kShakePosition{[](Cold& c, Hot) {
                                c.transform->setLocalPosition(c.snapping ? glm::round(p) : p);
                              }};
 
-const KindOps kShakeRotation{[](Cold& c, Hot) {
+const KindOps kShakeRotation{[](Cold& c, const Hot&) {
                                c.fromQ = c.transform->localRotation();
                                ResetWalk(c);
                              },

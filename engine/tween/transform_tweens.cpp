@@ -63,14 +63,14 @@ void CaptureRotation(Cold& c, Quat now) {
 }
 
 const KindOps kMove{
-    [](Cold& c, Hot) { c.from = c.transform->position(); },
+    [](Cold& c, const Hot&) { c.from = c.transform->position(); },
     [](std::uint32_t slot, float e) {
       Cold& c = C(slot);
       c.transform->setPosition(Snap(glm::mix(c.from, c.to, e), c.snapping));
     }};
 
 const KindOps kLocalMove{
-    [](Cold& c, Hot) { c.from = c.transform->localPosition(); },
+    [](Cold& c, const Hot&) { c.from = c.transform->localPosition(); },
     [](std::uint32_t slot, float e) {
       Cold& c = C(slot);
       c.transform->setLocalPosition(Snap(glm::mix(c.from, c.to, e), c.snapping));
@@ -78,7 +78,7 @@ const KindOps kLocalMove{
 
 // One local coordinate (c.axis); the others are read back each frame.
 const KindOps kLocalMoveAxis{
-    [](Cold& c, Hot) { c.from.x = c.transform->localPosition()[c.axis]; },
+    [](Cold& c, const Hot&) { c.from.x = c.transform->localPosition()[c.axis]; },
     [](std::uint32_t slot, float e) {
       Cold& c = C(slot);
       Vec3 lp = c.transform->localPosition();
@@ -94,21 +94,21 @@ Vec3 JumpPoint(const Cold& c, float e) {
 }
 
 const KindOps kJump{
-    [](Cold& c, Hot) { c.from = c.transform->position(); },
+    [](Cold& c, const Hot&) { c.from = c.transform->position(); },
     [](std::uint32_t slot, float e) { C(slot).transform->setPosition(JumpPoint(C(slot), e)); }};
 
 const KindOps kLocalJump{
-    [](Cold& c, Hot) { c.from = c.transform->localPosition(); },
+    [](Cold& c, const Hot&) { c.from = c.transform->localPosition(); },
     [](std::uint32_t slot, float e) { C(slot).transform->setLocalPosition(JumpPoint(C(slot), e)); }};
 
-const KindOps kRotate{[](Cold& c, Hot) { CaptureRotation(c, c.transform->rotation()); },
+const KindOps kRotate{[](Cold& c, const Hot&) { CaptureRotation(c, c.transform->rotation()); },
                       [](std::uint32_t slot, float e) { C(slot).transform->setRotation(Turn(C(slot), e)); }};
 
 const KindOps kLocalRotate{
-    [](Cold& c, Hot) { CaptureRotation(c, c.transform->localRotation()); },
+    [](Cold& c, const Hot&) { CaptureRotation(c, c.transform->localRotation()); },
     [](std::uint32_t slot, float e) { C(slot).transform->setLocalRotation(Turn(C(slot), e)); }};
 
-const KindOps kScale{[](Cold& c, Hot) { c.from = c.transform->localScale(); },
+const KindOps kScale{[](Cold& c, const Hot&) { c.from = c.transform->localScale(); },
                      [](std::uint32_t slot, float e) {
                        Cold& c = C(slot);
                        c.transform->setLocalScale(glm::mix(c.from, c.to, e));

@@ -22,16 +22,16 @@ void SetLoops(std::uint32_t slot, int loops) {
   h.bits = loops == 1 ? h.bits & ~kLooped : h.bits | kLooped;
 }
 
-double LoopLocal(const Cold& c, Hot h, double played, bool ended) {
-  if (h.duration <= 0) return 0;
+double LoopLocal(const Cold& c, double duration, double played, bool ended) {
+  if (duration <= 0) return 0;
   bool yoyo = c.loopType == LoopType::Yoyo;
   if (ended) {
     int last = PlayCount(c) - 1;
-    return yoyo && (last & 1) ? 0 : h.duration;
+    return yoyo && (last & 1) ? 0 : duration;
   }
-  double loop = std::floor(played / h.duration);
-  double local = played - loop * h.duration;
-  if (yoyo && (static_cast<long long>(loop) & 1)) local = h.duration - local;
+  double loop = std::floor(played / duration);
+  double local = played - loop * duration;
+  if (yoyo && (static_cast<long long>(loop) & 1)) local = duration - local;
   return local;
 }
 
@@ -65,7 +65,7 @@ void Finish(std::uint32_t slot, bool runCallback) {
   if (c.kind == &kSequenceKind) Layout(slot);
   bool ended = h.duration <= 0 || (c.loops >= 0 && h.time >= h.duration * c.loops);
   if (ended) h.time = h.duration * PlayCount(c);
-  Render(slot, LoopLocal(c, h, h.time, ended));
+  Render(slot, LoopLocal(c, h.duration, h.time, ended));
   if (!s.Valid(slot, generation)) return;
   if (ended) Finish(slot, true);
 }
@@ -190,7 +190,7 @@ void KillOne(std::uint32_t slot, bool complete) {
   if (c.kind == &kSequenceKind) Layout(slot);
   bool alreadyDone = c.parent != kNone && c.stepDone;
   h.time = h.duration * PlayCount(c);
-  double local = LoopLocal(c, h, h.time, true);
+  double local = LoopLocal(c, h.duration, h.time, true);
   if (local != c.lastLocal) {
     c.lastLocal = local;
     Render(slot, local);

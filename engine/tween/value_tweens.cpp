@@ -13,7 +13,7 @@ namespace {
 
 // The hot record's x, when a float holds it exactly; otherwise the tween is wide and takes
 // the general path, which reads the cold record's doubles.
-void StoreX(Cold& c, Hot h) {
+void StoreX(Cold& c, const Hot& h) {
   const float from = static_cast<float>(c.fromX), to = static_cast<float>(c.toX);
   h.from = from;
   h.to = to;
@@ -21,7 +21,7 @@ void StoreX(Cold& c, Hot h) {
   h.bits = exact ? h.bits & ~kWideValue : h.bits | kWideValue;
 }
 
-double X(const Cold& c, Hot h, float e) {
+double X(const Cold& c, const Hot& h, float e) {
   const double from = h.bits & kWideValue ? c.fromX : h.from;
   const double to = h.bits & kWideValue ? c.toX : h.to;
   return from + (to - from) * e;
@@ -30,7 +30,7 @@ double X(const Cold& c, Hot h, float e) {
 }  // namespace
 
 const KindOps kValueKind{
-    [](Cold& c, Hot h) {
+    [](Cold& c, const Hot& h) {
       if (!c.getter) return;
       Num v = c.getter();
       c.fromX = v.x;
