@@ -35,8 +35,9 @@ struct Hot;
 struct KindOps {
   // Reads the start value from the target (the tween has just started).
   void (*capture)(Cold& c, const Hot& h);
-  // Shows the tween at eased progress e (its targets are known to be alive).
-  void (*render)(std::uint32_t slot, float e);
+  // Shows the tween (slot, with its cold record c) at eased progress e; its targets are
+  // known to be alive.
+  void (*render)(std::uint32_t slot, Cold& c, float e);
   // Sequences and intervals: progress is linear unless an ease was set.
   bool timeline = false;
 };

@@ -9,9 +9,11 @@ namespace {
 
 void CaptureNothing(Cold&, const Hot&) {}
 
-void RenderTimeline(std::uint32_t slot, float e) { RenderSequence(slot, static_cast<double>(e) * S().HotOf(slot).duration); }
+void RenderTimeline(std::uint32_t slot, Cold& c, float e) {
+  RenderSequence(slot, static_cast<double>(e) * S().HotAt(c.hot).duration);
+}
 
-void RenderNothing(std::uint32_t, float) {}
+void RenderNothing(std::uint32_t, Cold&, float) {}
 
 }  // namespace
 

@@ -75,8 +75,7 @@ const KindOps kShakePosition{[](Cold& c, const Hot&) {
                                c.from = c.transform->localPosition();
                                ResetWalk(c);
                              },
-                             [](std::uint32_t slot, float e) {
-                               Cold& c = S().ColdAt(slot);
+                             [](std::uint32_t, Cold& c, float e) {
                                Vec3 p = c.from + ShakeOffset(c, std::clamp(e, 0.0f, 1.0f));
                                c.transform->setLocalPosition(c.snapping ? glm::round(p) : p);
                              }};
@@ -85,8 +84,7 @@ const KindOps kShakeRotation{[](Cold& c, const Hot&) {
                                c.fromQ = c.transform->localRotation();
                                ResetWalk(c);
                              },
-                             [](std::uint32_t slot, float e) {
-                               Cold& c = S().ColdAt(slot);
+                             [](std::uint32_t, Cold& c, float e) {
                                Vec3 offset = ShakeOffset(c, std::clamp(e, 0.0f, 1.0f));
                                c.transform->setLocalRotation(offset == Vec3(0) ? c.fromQ
                                                                                : c.fromQ * QuatFromEuler(offset));

@@ -64,23 +64,20 @@ void CaptureRotation(Cold& c, Quat now) {
 
 const KindOps kMove{
     [](Cold& c, const Hot&) { c.from = c.transform->position(); },
-    [](std::uint32_t slot, float e) {
-      Cold& c = C(slot);
+    [](std::uint32_t, Cold& c, float e) {
       c.transform->setPosition(Snap(glm::mix(c.from, c.to, e), c.snapping));
     }};
 
 const KindOps kLocalMove{
     [](Cold& c, const Hot&) { c.from = c.transform->localPosition(); },
-    [](std::uint32_t slot, float e) {
-      Cold& c = C(slot);
+    [](std::uint32_t, Cold& c, float e) {
       c.transform->setLocalPosition(Snap(glm::mix(c.from, c.to, e), c.snapping));
     }};
 
 // One local coordinate (c.axis); the others are read back each frame.
 const KindOps kLocalMoveAxis{
     [](Cold& c, const Hot&) { c.from.x = c.transform->localPosition()[c.axis]; },
-    [](std::uint32_t slot, float e) {
-      Cold& c = C(slot);
+    [](std::uint32_t, Cold& c, float e) {
       Vec3 lp = c.transform->localPosition();
       float v = c.from.x + (c.to.x - c.from.x) * e;
       lp[c.axis] = c.snapping ? std::round(v) : v;
@@ -95,22 +92,21 @@ Vec3 JumpPoint(const Cold& c, float e) {
 
 const KindOps kJump{
     [](Cold& c, const Hot&) { c.from = c.transform->position(); },
-    [](std::uint32_t slot, float e) { C(slot).transform->setPosition(JumpPoint(C(slot), e)); }};
+    [](std::uint32_t, Cold& c, float e) { c.transform->setPosition(JumpPoint(c, e)); }};
 
 const KindOps kLocalJump{
     [](Cold& c, const Hot&) { c.from = c.transform->localPosition(); },
-    [](std::uint32_t slot, float e) { C(slot).transform->setLocalPosition(JumpPoint(C(slot), e)); }};
+    [](std::uint32_t, Cold& c, float e) { c.transform->setLocalPosition(JumpPoint(c, e)); }};
 
 const KindOps kRotate{[](Cold& c, const Hot&) { CaptureRotation(c, c.transform->rotation()); },
-                      [](std::uint32_t slot, float e) { C(slot).transform->setRotation(Turn(C(slot), e)); }};
+                      [](std::uint32_t, Cold& c, float e) { c.transform->setRotation(Turn(c, e)); }};
 
 const KindOps kLocalRotate{
     [](Cold& c, const Hot&) { CaptureRotation(c, c.transform->localRotation()); },
-    [](std::uint32_t slot, float e) { C(slot).transform->setLocalRotation(Turn(C(slot), e)); }};
+    [](std::uint32_t, Cold& c, float e) { c.transform->setLocalRotation(Turn(c, e)); }};
 
 const KindOps kScale{[](Cold& c, const Hot&) { c.from = c.transform->localScale(); },
-                     [](std::uint32_t slot, float e) {
-                       Cold& c = C(slot);
+                     [](std::uint32_t, Cold& c, float e) {
                        c.transform->setLocalScale(glm::mix(c.from, c.to, e));
                      }};
 

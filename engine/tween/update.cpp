@@ -171,7 +171,7 @@ void Render(std::uint32_t slot, double local) {
   Hot h = s.HotAt(c.hot);
   float p = h.duration > 0 ? static_cast<float>(local / h.duration) : 1.0f;
   float e = c.kind->timeline && !c.easeSet ? std::clamp(p, 0.0f, 1.0f) : Evaluate(h.ease, p);
-  c.kind->render(slot, e);
+  c.kind->render(slot, c, e);
 }
 
 void KillOne(std::uint32_t slot, bool complete) {

@@ -37,8 +37,7 @@ const KindOps kValueKind{
       c.fromY = v.y;
       StoreX(c, h);
     },
-    [](std::uint32_t slot, float e) {
-      Cold& c = S().ColdAt(slot);
+    [](std::uint32_t, Cold& c, float e) {
       Hot h = S().HotAt(c.hot);
       h.apply(h.capture, X(c, h, e), c.fromY + (c.toY - c.fromY) * e);
     }};
