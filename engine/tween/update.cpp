@@ -70,6 +70,20 @@ void Finish(std::uint32_t slot, bool runCallback) {
   if (ended) Finish(slot, true);
 }
 
+// The general path for each tween of [pos, end) in turn. Returns the position to go on
+// from: the next one after a change of an ease or frame time.
+[[gnu::noinline]] std::uint32_t AdvanceEach(std::uint32_t pos, std::uint32_t end, double scaled, double unscaled) {
+  Store& s = S();
+  const std::uint64_t edits = s.edits();
+  for (; pos < end; ++pos) {
+    const std::uint8_t b = s.ChunkOf(pos).bits[pos & (Store::kChunkSize - 1)];
+    if (b & (kDead | kChild)) continue;
+    Advance(s.SlotAt(pos), b & kUnscaled ? unscaled : scaled);
+    if (s.edits() != edits) return pos + 1;
+  }
+  return end;
+}
+
 // Advances the tweens of one block of kBlock hot positions, from `pos` on, in order. The
 // progress of the whole block is computed first (vector code over the field arrays), then
 // the eases by runs of one curve; then each tween in turn either takes the steady step (a
@@ -91,6 +105,11 @@ std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled
   const double* duration = chunk.duration + base;
   const std::uint8_t* bits = chunk.bits + base;
   const Ease* ease = chunk.ease + base;
+
+  // A block of other kinds only (transform tweens, sequences) skips the batched passes.
+  std::uint32_t firstSteady = first;
+  while (firstSteady < end && (bits[firstSteady] & kSteadyMask) != kSteadyBits) ++firstSteady;
+  if (firstSteady == end) return AdvanceEach(pos, blockPos + end, scaled, unscaled);
 
   // Positions past `end` are computed too and never used.
   double next[kBlock];
