@@ -1,10 +1,12 @@
 #pragma once
+#include <cstddef>
 
 namespace engine::tween {
 
 // Curves that map a tween's progress t in [0, 1] to its eased progress. Every curve gives
-// exactly 0 at t <= 0 and exactly 1 at t >= 1; the back and elastic curves leave [0, 1]
-// in between.
+// exactly 0 at t <= 0 (and for NaN) and exactly 1 at t >= 1; the back and elastic curves
+// leave [0, 1] in between. Every curve is written once, in ease.cpp; the single and the
+// batched evaluation share it, so they give the same bits.
 enum class Ease : unsigned char {
   Linear,
   InQuad,
@@ -42,25 +44,10 @@ enum class Ease : unsigned char {
 // Overshoot of the back curves.
 inline constexpr float kBackOvershoot = 1.70158f;
 
-namespace detail {
-float EvaluateCurve(Ease ease, float t);  // any curve, t in (0, 1)
-}
-
-// Inline for the quadratic curves that most tweens use.
-inline float Evaluate(Ease ease, float t) {
-  if (!(t > 0)) return 0;  // also catches NaN
-  if (t >= 1) return 1;
-  switch (ease) {
-    case Ease::Linear:
-      return t;
-    case Ease::InQuad:
-      return t * t;
-    case Ease::OutQuad:
-      return t * (2 - t);
-    default:
-      return detail::EvaluateCurve(ease, t);
-  }
-}
+float Evaluate(Ease ease, float t);
+// Replaces each of the n progress values at `t` by its eased value under one curve: the
+// tween update eases whole runs of tweens this way, with no call per tween.
+void EvaluateEach(Ease ease, float* t, std::size_t n);
 
 // The ease that new tweens get (OutQuad unless changed). Sequences are linear by default.
 Ease DefaultEase();

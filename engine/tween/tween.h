@@ -12,6 +12,15 @@
 //   complete = true). They may start and kill tweens freely; tweens started from a
 //   callback take their first step in the next UpdateAll.
 // - A tween whose target is destroyed ends quietly: no further writes, no callback.
+// - Tweens advance in the order they were made, so of two on one property the later wins.
+//
+// Storage rules (pool.h has the layout):
+// - A frame of steady float and int tweens touches only their hot fields (62 bytes each,
+//   read as dense runs) and allocates nothing; a setter of up to 16 bytes of trivially
+//   copyable captures lives among them, a larger one in the cold record.
+// - Adding a kind of tween: write its KindOps (how it reads its start value and how it
+//   shows an eased progress) and its factory in one file of engine/tween/, using the cold
+//   record's fields or new ones there; declare the factory below. Nothing else changes.
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -21,6 +30,7 @@
 #include "engine/math/math.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/inline_function.h"
+#include "engine/tween/value_setter.h"
 
 namespace engine {
 class Object;
@@ -140,9 +150,9 @@ namespace detail {
 struct Num {
   double x = 0, y = 0;
 };
-using Setter = InlineFunction<void(Num)>;
 using Getter = InlineFunction<Num()>;
-Tween MakeValue(Num from, Getter fromGetter, Num to, float duration, Setter setter,
+enum class ValueType : std::uint8_t { Float, Int, Vec2 };
+Tween MakeValue(ValueType type, Num from, Getter fromGetter, Num to, float duration, ValueSetter setter,
                 const Object* target);
 inline int RoundToInt(double v) { return static_cast<int>(std::llround(v)); }
 }  // namespace detail
@@ -154,43 +164,48 @@ template <class F>
   requires std::invocable<F&, float>
 Tween ValueFloat(float from, float to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      {from, 0}, nullptr, {to, 0}, duration,
-      [f = std::forward<F>(setter)](detail::Num v) mutable { f(static_cast<float>(v.x)); }, target);
+      detail::ValueType::Float, {from, 0}, nullptr, {to, 0}, duration,
+      [f = std::forward<F>(setter)](double x, double) mutable { f(static_cast<float>(x)); }, target);
 }
 template <class G, class F>
   requires std::invocable<G&> && std::invocable<F&, float>
 Tween ValueFloat(G&& from, float to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      {}, [g = std::forward<G>(from)]() mutable { return detail::Num{static_cast<float>(g()), 0}; },
-      {to, 0}, duration, [f = std::forward<F>(setter)](detail::Num v) mutable { f(static_cast<float>(v.x)); },
-      target);
+      detail::ValueType::Float, {},
+      [g = std::forward<G>(from)]() mutable { return detail::Num{static_cast<float>(g()), 0}; }, {to, 0}, duration,
+      [f = std::forward<F>(setter)](double x, double) mutable { f(static_cast<float>(x)); }, target);
 }
+
+// Writes the current value to *target on every update, with no setter call. The optional
+// owner is matched by KillTarget; once it is destroyed the tween ends without writing again.
+// A null target gives an inactive handle.
+Tween ValueFloat(float from, float to, float duration, float* target, const Object* owner = nullptr);
 
 // Rounds to the nearest integer (halves away from zero).
 template <class F>
   requires std::invocable<F&, int>
 Tween ValueInt(int from, int to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      {static_cast<double>(from), 0}, nullptr, {static_cast<double>(to), 0}, duration,
-      [f = std::forward<F>(setter)](detail::Num v) mutable { f(detail::RoundToInt(v.x)); }, target);
+      detail::ValueType::Int, {static_cast<double>(from), 0}, nullptr, {static_cast<double>(to), 0}, duration,
+      [f = std::forward<F>(setter)](double x, double) mutable { f(detail::RoundToInt(x)); }, target);
 }
 template <class G, class F>
   requires std::invocable<G&> && std::invocable<F&, int>
 Tween ValueInt(G&& from, int to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      {},
+      detail::ValueType::Int, {},
       [g = std::forward<G>(from)]() mutable { return detail::Num{static_cast<double>(static_cast<int>(g())), 0}; },
       {static_cast<double>(to), 0}, duration,
-      [f = std::forward<F>(setter)](detail::Num v) mutable { f(detail::RoundToInt(v.x)); }, target);
+      [f = std::forward<F>(setter)](double x, double) mutable { f(detail::RoundToInt(x)); }, target);
 }
 
 template <class F>
   requires std::invocable<F&, Vec2>
 Tween ValueVec2(Vec2 from, Vec2 to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      {from.x, from.y}, nullptr, {to.x, to.y}, duration,
-      [f = std::forward<F>(setter)](detail::Num v) mutable {
-        f(Vec2(static_cast<float>(v.x), static_cast<float>(v.y)));
+      detail::ValueType::Vec2, {from.x, from.y}, nullptr, {to.x, to.y}, duration,
+      [f = std::forward<F>(setter)](double x, double y) mutable {
+        f(Vec2(static_cast<float>(x), static_cast<float>(y)));
       },
       target);
 }
@@ -198,14 +213,14 @@ template <class G, class F>
   requires std::invocable<G&> && std::invocable<F&, Vec2>
 Tween ValueVec2(G&& from, Vec2 to, float duration, F&& setter, const Object* target = nullptr) {
   return detail::MakeValue(
-      {},
+      detail::ValueType::Vec2, {},
       [g = std::forward<G>(from)]() mutable {
         Vec2 v = g();
         return detail::Num{v.x, v.y};
       },
       {to.x, to.y}, duration,
-      [f = std::forward<F>(setter)](detail::Num v) mutable {
-        f(Vec2(static_cast<float>(v.x), static_cast<float>(v.y)));
+      [f = std::forward<F>(setter)](double x, double y) mutable {
+        f(Vec2(static_cast<float>(x), static_cast<float>(y)));
       },
       target);
 }

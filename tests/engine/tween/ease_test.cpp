@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "engine/tween/ease.h"
@@ -49,6 +51,23 @@ TEST(Ease, EveryCurveStartsAtZeroAndEndsAtOne) {
     // Continuous near the ends.
     EXPECT_NEAR(Evaluate(e, 1e-6f), 0.0f, 0.01f) << i;
     EXPECT_NEAR(Evaluate(e, 1 - 1e-6f), 1.0f, 0.01f) << i;
+  }
+}
+
+TEST(Ease, BatchedEvaluationGivesTheSameBitsAsSingleEvaluation) {
+  // 37 values: whole vector blocks and a tail, the ends, outside values and NaN.
+  std::vector<float> grid;
+  for (int i = 0; i < 31; ++i) grid.push_back(static_cast<float>(i) / 30.0f);
+  for (float extra : {-0.25f, -0.0f, 1e-7f, 1 - 1e-7f, 1.5f, NAN}) grid.push_back(extra);
+  for (int i = 0; i <= static_cast<int>(Ease::InOutBounce); ++i) {
+    Ease e = static_cast<Ease>(i);
+    std::vector<float> batch = grid;
+    EvaluateEach(e, batch.data(), batch.size());
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+      float single = Evaluate(e, grid[k]);
+      EXPECT_EQ(std::memcmp(&batch[k], &single, sizeof single), 0)
+          << "ease " << i << " at " << grid[k] << ": " << batch[k] << " against " << single;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -352,6 +354,23 @@ TEST_F(TweenTest, IntTweenRoundsToTheNearestInteger) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
+TEST_F(TweenTest, IntTweensBeyondTheExactRangeOfAFloatStayExact) {
+  // 2^24 + 1 and up: a float would round the ends to even numbers.
+  constexpr int kBig = (1 << 24) + 1;
+  int plain = 0, read = 0;
+  ValueInt(kBig, kBig + 100, 1.f, [&](int v) { plain = v; }).SetEase(Ease::Linear);
+  ValueInt([] { return kBig + 2; }, kBig + 102, 1.f, [&](int v) { read = v; }).SetEase(Ease::Linear);
+  Frames(1);
+  EXPECT_EQ(plain, kBig + 2);  // 1.67 rounds to 2
+  EXPECT_EQ(read, kBig + 4);
+  Frames(29);
+  EXPECT_EQ(plain, kBig + 50);
+  EXPECT_EQ(read, kBig + 52);
+  Frames(30);
+  EXPECT_EQ(plain, kBig + 100);
+  EXPECT_EQ(read, kBig + 102);
+}
+
 TEST_F(TweenTest, GetterFormsReadTheStartValueWhenTheTweenStarts) {
   int money = 10;
   int shown = -1;
@@ -385,6 +404,139 @@ TEST_F(TweenTest, ValueTweenOfADestroyedTargetEndsWithoutCallingTheSetter) {
   EXPECT_FALSE(completed);
   EXPECT_FALSE(h.IsActive());
   EXPECT_EQ(ActiveCount(), 0);
+}
+
+struct PointerCase {
+  bool ownerDestroyed;
+  float expectedEnd;  // value left in the float
+};
+
+class TweenPointer : public TweenTest, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(TweenPointer, WritesThroughThePointerUntilItEndsOrItsOwnerIsDestroyed) {
+  const PointerCase& c = GetParam();
+  GameObject* go = CreateObject("owner");
+  Dummy* owner = go->AddComponent<Dummy>();
+  float value = -1;
+  bool completed = false;
+  Tween h = ValueFloat(2.f, 4.f, 1.f, &value, owner).SetEase(Ease::Linear).OnComplete([&] { completed = true; });
+  Frames(30);
+  EXPECT_NEAR(value, 3.f, 1e-4f);
+  if (c.ownerDestroyed) ActiveScene().DestroyImmediate(go);
+  Frames(40);
+  EXPECT_EQ(value, c.expectedEnd);
+  EXPECT_EQ(completed, !c.ownerDestroyed);
+  EXPECT_FALSE(h.IsActive());
+  EXPECT_EQ(KillTarget(owner), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TweenPointer,
+                         ::testing::Values(PointerCase{false, 4.f}, PointerCase{true, 3.f}));
+
+TEST_F(TweenTest, FloatTweenWithoutAPointerIsInactiveAndSaysSo) {
+  LogCapture log;
+  Tween h = ValueFloat(0.f, 1.f, 1.f, static_cast<float*>(nullptr));
+  EXPECT_FALSE(h.IsActive());
+  EXPECT_EQ(ActiveCount(), 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Tween: the target value is missing; no tween started"));
+}
+
+TEST_F(TweenTest, LargeSettersWorkAndAreReleasedWhenTheTweenEnds) {
+  auto token = std::make_shared<int>(0);
+  std::array<double, 8> bulk{};  // far beyond what a hot record holds
+  float last = 0;
+  // Tweens that end first, so that the big one moves down when the store compacts.
+  for (int i = 0; i < 300; ++i) ValueFloat(0.f, 1.f, 0.f, [](float) {});
+  ValueFloat(0.f, 8.f, 0.5f, [token, bulk, &last](float v) { last = v + static_cast<float>(bulk[0]) + *token; })
+      .SetEase(Ease::Linear);
+  EXPECT_EQ(token.use_count(), 2);
+  Frames(15);
+  EXPECT_NEAR(last, 4.f, 1e-4f);
+  Frames(15);
+  EXPECT_EQ(last, 8.f);
+  EXPECT_EQ(ActiveCount(), 0);
+  EXPECT_EQ(token.use_count(), 1);
+}
+
+// The steady step handles tweens by blocks; what one setter does to a later tween of the
+// same frame must be seen by that tween as if each had been advanced alone.
+enum class Meddle { Kill, DestroyOwner, SetEase, Nothing };
+
+struct MeddleCase {
+  Meddle meddle;
+  bool laterWrites;     // whether the later tween writes in the frame of the change
+  float laterExpected;  // its value after that frame, when it writes
+};
+
+class TweenMeddle : public TweenTest, public ::testing::WithParamInterface<MeddleCase> {};
+
+TEST_P(TweenMeddle, ALaterTweenSeesWhatAnEarlierSetterDidInTheSameFrame) {
+  const MeddleCase& c = GetParam();
+  GameObject* go = CreateObject("owner");
+  Dummy* owner = go->AddComponent<Dummy>();
+  std::vector<float> filler(100);
+  for (float& f : filler) ValueFloat(0.f, 1.f, 10.f, &f);
+  Tween later;
+  int frame = 0;
+  ValueFloat(0.f, 1.f, 10.f, [&](float) {
+    if (++frame != 30) return;
+    switch (c.meddle) {
+      case Meddle::Kill:
+        later.Kill();
+        break;
+      case Meddle::DestroyOwner:
+        ActiveScene().DestroyImmediate(go);
+        break;
+      case Meddle::SetEase:
+        later.SetEase(Ease::Linear);
+        break;
+      case Meddle::Nothing:
+        break;
+    }
+  });
+  int writes = 0;
+  float value = 0;
+  later = ValueFloat(0.f, 1.f, 1.f, [&](float v) {
+            ++writes;
+            value = v;
+          }, owner).SetEase(Ease::InQuad);
+  Frames(29);
+  ASSERT_EQ(writes, 29);
+  Frames(1);
+  EXPECT_EQ(writes, c.laterWrites ? 30 : 29);
+  if (c.laterWrites) {
+    EXPECT_NEAR(value, c.laterExpected, 1e-4f);
+  }
+  EXPECT_NEAR(filler[99], Evaluate(Ease::OutQuad, 0.5f / 10), 1e-4f);  // half a second of ten
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TweenMeddle,
+                         ::testing::Values(MeddleCase{Meddle::Kill, false, 0}, MeddleCase{Meddle::DestroyOwner, false, 0},
+                                           MeddleCase{Meddle::SetEase, true, 0.5f},
+                                           MeddleCase{Meddle::Nothing, true, 0.25f}));
+
+TEST_F(TweenTest, TweensAdvanceInStartOrderAcrossKillsAndReuse) {
+  // Enough tweens for several chunks of the store; every third is killed, and new ones
+  // take the freed slots, yet each frame calls them in the order they were made.
+  std::vector<int> calls;
+  std::vector<Tween> tweens;
+  for (int i = 0; i < 700; ++i) tweens.push_back(ValueFloat(0.f, 1.f, 10.f, [&calls, i](float) { calls.push_back(i); }));
+  Frames(1);
+  for (int i = 0; i < 700; i += 3) tweens[i].Kill();
+  Frames(1);
+  for (int i = 700; i < 900; ++i) tweens.push_back(ValueFloat(0.f, 1.f, 10.f, [&calls, i](float) { calls.push_back(i); }));
+  calls.clear();
+  Frames(1);
+  ASSERT_EQ(calls.size(), 700u - 234u + 200u);
+  EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+  EXPECT_EQ(calls.back(), 899);
+
+  // Of two tweens on one value, the later made wins.
+  float shared = 0;
+  ValueFloat(0.f, 1.f, 1.f, &shared);
+  ValueFloat(5.f, 6.f, 1.f, &shared);
+  Frames(1);
+  EXPECT_GE(shared, 5.f);
 }
 
 // ---- kills ----
