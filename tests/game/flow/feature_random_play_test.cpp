@@ -27,8 +27,11 @@ class FeatureRandomPlayTest : public gametest::GameTest {
       ASSERT_TRUE(b->isInInventory) << BlockTypeName(b->blockType) << " in a slot but not in the tray";
       ASSERT_NE(b->occupiedGrid->occupiedBlock.get(), b) << BlockTypeName(b->blockType) << " in a slot and on its cell";
     }
-    for (const auto& ref : game()->allBlocks)
-      if (ref->isInInventory) ASSERT_NE(ref->occupiedGrid->occupiedBlock.get(), ref.get());
+    for (const auto& ref : game()->allBlocks) {
+      if (ref->isInInventory) {
+        ASSERT_NE(ref->occupiedGrid->occupiedBlock.get(), ref.get());
+      }
+    }
   }
 };
 
