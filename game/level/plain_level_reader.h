@@ -7,7 +7,8 @@
 // numbers, true and false, JSON whitespace, and a level that keeps the limits and
 // the level rules (every cell inside the lattice, one entry per cell, one objective
 // per symbol). For anything else it returns nothing and the strict reader
-// (ParseLevelText) decides, so that every error and its message come from one place.
+// (ParseLevelTextStrictly) decides, so that every error and its message come from one
+// place.
 // Whatever it accepts reads exactly as the strict reader reads it.
 #include <optional>
 #include <string_view>
