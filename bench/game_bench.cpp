@@ -1,8 +1,8 @@
 // The game scene as it ships (app::BuildGameScene over the shipped scene values) on a
 // generated cubic level of 1,000 or 8,000 blocks: idle frames, frames while a player
 // taps, single pointer events, the pick ray, a scene reload and start-up to the first
-// frame. Frames are timed one by one, so the tapping run also reports its mean, p99 and
-// worst frame.
+// frame; and the shipped level files on their own. Frames are timed one by one, so the
+// tapping run also reports its mean, p99 and worst frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -235,5 +235,15 @@ void BM_GameStartToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GameStartToFirstFrame)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The part of start-up that grows with the content: every shipped level file read and checked.
+void BM_LoadShippedLevels(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels";
+  int64_t bytes = 0;
+  for (const auto& path : ListLevelFiles(dir)) bytes += static_cast<int64_t>(std::filesystem::file_size(path));
+  for (auto _ : state) benchmark::DoNotOptimize(LoadLevelDirectory(dir));
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_LoadShippedLevels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

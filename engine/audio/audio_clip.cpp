@@ -2,10 +2,10 @@
 
 #include "engine/storage/paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -147,8 +147,18 @@ std::shared_ptr<AudioClip> LoadByName(std::string_view clipName, LoadProblem* pr
     *problem = LoadProblem::Broken;
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // One block read of the size the file has now; a file that shrinks meanwhile keeps
+  // what was there, and the WAV checks see a short file.
+  std::vector<uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  }
+  if (in.bad() || size < 0) {
     Log::Error("Audio clip file " + path.string() + ": cannot be read");
     *problem = LoadProblem::Broken;
     return nullptr;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/level/plain_level_reader.h"
 #include "game/level/strict_json.h"
 
 namespace {
@@ -31,6 +32,10 @@ std::string LatticeText(engine::IVec3 size) {
 std::string TooLarge(size_t bytes) {
   return "the level file is " + std::to_string(bytes) + " bytes, more than the limit of " +
          std::to_string(LevelLimits::kMaxFileBytes);
+}
+
+void RequireWithinLimit(std::string_view text, const std::string& source) {
+  if (text.size() > LevelLimits::kMaxFileBytes) throw LevelError(source + ": " + TooLarge(text.size()));
 }
 
 // The level records on top of the strict field reader.
@@ -167,7 +172,13 @@ class LevelReader : public StrictJsonReader {
 }  // namespace
 
 LevelDefinition ParseLevelText(std::string_view text, const std::string& source) {
-  if (text.size() > LevelLimits::kMaxFileBytes) throw LevelError(source + ": " + TooLarge(text.size()));
+  RequireWithinLimit(text, source);
+  if (auto level = ReadPlainLevel(text)) return std::move(*level);
+  return ParseLevelTextStrictly(text, source);
+}
+
+LevelDefinition ParseLevelTextStrictly(std::string_view text, const std::string& source) {
+  RequireWithinLimit(text, source);
   try {
     return LevelReader(source).Level(ParseStrictJson(text, source));
   } catch (const StrictJsonError& e) {
@@ -179,14 +190,14 @@ LevelDefinition LoadLevelFile(const std::filesystem::path& path) {
   const std::string source = path.string();
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw LevelError(source + ": is a directory, not a level file");
-  if (const auto size = std::filesystem::file_size(path, ec); !ec && size > LevelLimits::kMaxFileBytes) {
-    throw LevelError(source + ": " + TooLarge(static_cast<size_t>(size)));
-  }
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > LevelLimits::kMaxFileBytes) throw LevelError(source + ": " + TooLarge(static_cast<size_t>(size)));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LevelError(source + ": cannot open the level file");
   // Read no more than the limit and one byte, whatever the file claims to be (a pipe,
   // a device or a file that grows while it is read).
   std::string text;
+  if (!ec) text.reserve(static_cast<size_t>(size) + 1);
   char buffer[1 << 16];
   while (text.size() <= LevelLimits::kMaxFileBytes) {
     in.read(buffer, sizeof buffer);

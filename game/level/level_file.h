@@ -67,7 +67,12 @@ struct LevelFile {
 };
 
 // Parses level JSON text; `source` names it in error messages (usually the path).
+// Plainly valid text takes the quick reader (plain_level_reader.h); anything else takes
+// ParseLevelTextStrictly, which names the fault.
 LevelDefinition ParseLevelText(std::string_view text, const std::string& source);
+
+// The reader every error comes from: the whole document, then field by field.
+LevelDefinition ParseLevelTextStrictly(std::string_view text, const std::string& source);
 
 LevelDefinition LoadLevelFile(const std::filesystem::path& path);
 

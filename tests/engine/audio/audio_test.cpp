@@ -347,10 +347,12 @@ TEST_F(ClipFileTest, LoadsWavFilesByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Write("clip", MakeWav(c.layout));
+    const std::vector<uint8_t> bytes = MakeWav(c.layout);
+    Write("clip", bytes);
     AudioClip::ClearCache();
     auto clip = AudioClip::Load("clip");
     ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->wavData(), bytes) << "the whole file, byte for byte";
     EXPECT_EQ(clip->name, "clip");
     EXPECT_NEAR(clip->length(), c.length, 1e-6);
     EXPECT_EQ(clip->channels(), c.channels);
@@ -368,6 +370,7 @@ TEST_F(ClipFileTest, BrokenFilesAreReportedWithTheirPath) {
   std::vector<uint8_t> notWav = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const Case cases[] = {
       {"not a WAV", notWav, "not a RIFF/WAVE file"},
+      {"empty", {}, "not a RIFF/WAVE file"},
       {"compressed", MakeWav({.format = 2, .bits = 4}), "unsupported sample format 2 (PCM or float only)"},
       {"no data", MakeWav({.omitData = true}), "no data chunk"},
       {"cut short", MakeWav({.frames = 10, .claimExtraData = 100}), "data chunk is cut short (20 of 120 bytes)"},

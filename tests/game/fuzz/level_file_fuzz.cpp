@@ -1,7 +1,9 @@
 // Fuzzes the level file reader: any input is either rejected with a LevelError that names
 // its source, or read into a level that keeps the level rules and the size limits (every
-// block inside the lattice, one block per cell, one objective per symbol). Anything else
-// (another exception, a crash, a sanitizer report, an oversized allocation) is a finding.
+// block inside the lattice, one block per cell, one objective per symbol). A level the
+// quick reader takes must read the same through the strict reader, to the bit. Anything
+// else (another exception, a crash, a sanitizer report, an oversized allocation) is a finding.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <tuple>
 
 #include "game/level/level_file.h"
+#include "game/level/plain_level_reader.h"
 #include "tests/toolkit/fuzz/alloc_watch.h"
 
 namespace {
@@ -44,6 +47,23 @@ void CheckLevel(const LevelDefinition& level) {
   }
 }
 
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+void CheckQuickAgreesWithStrict(std::string_view text) {
+  const auto quick = ReadPlainLevel(text);
+  if (!quick) return;
+  LevelDefinition strict;
+  try {
+    strict = ParseLevelTextStrictly(text, "fuzz.json");
+  } catch (const LevelError&) {
+    std::abort();  // the quick reader took a level the strict reader rejects
+  }
+  Check(*quick == strict);
+  Check(SameBits(quick->cameraZ, strict.cameraZ) && SameBits(quick->closestCameraClamp, strict.closestCameraClamp) &&
+        SameBits(quick->farthestCameraClamp, strict.farthestCameraClamp));
+  for (int axis = 0; axis < 3; ++axis) Check(SameBits(quick->levelPosition[axis], strict.levelPosition[axis]));
+}
+
 }  // namespace
 
 // With TOOLKIT_FUZZ_SEEDS set to a folder, copies the shipped levels there as starting inputs.
@@ -70,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   CheckLevel(level);
+  if (size <= LevelLimits::kMaxFileBytes) fuzz_watch::Bounded(size, [&] { CheckQuickAgreesWithStrict(text); });
   return 0;
 }
