@@ -218,8 +218,11 @@ TEST_F(PlayGuardsTest, LevelIndexAtTheTopNeverShowsANegativeLevel) {
   json d = Dump();
   EXPECT_EQ(d["store"]["LevelKey"], INT_MAX);
   for (auto& label : d["ui"]["levelTexts"]) EXPECT_EQ(label, "Level " + std::to_string(INT_MAX));
-  for (auto& l : Trace())
-    if (l["kind"] == "analytics") EXPECT_EQ(l["level"], INT_MAX) << l;
+  for (auto& l : Trace()) {
+    if (l["kind"] == "analytics") {
+      EXPECT_EQ(l["level"], INT_MAX) << l;
+    }
+  }
   EXPECT_EQ(ReadFile(dir / "trace.jsonl").find("-2147483648"), std::string::npos);
 }
 

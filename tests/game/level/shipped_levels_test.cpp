@@ -72,7 +72,9 @@ TEST_F(ShippedLevels, FollowTheContentRules) {
     }
     const int32_t objectives = ObjectiveTotal(level);
     EXPECT_GE(objectives, 3);
-    if (introduction) EXPECT_LE(objectives, 15);
+    if (introduction) {
+      EXPECT_LE(objectives, 15);
+    }
     for (const LevelObjective& o : level.levelObjectiveList) {
       EXPECT_EQ(o.count % 3, 0) << BlockTypeName(o.blockType);
       EXPECT_LE(o.count, counts.count(o.blockType) ? counts.at(o.blockType) : 0) << BlockTypeName(o.blockType);
