@@ -84,6 +84,64 @@ void Finish(std::uint32_t slot, bool runCallback) {
   return end;
 }
 
+constexpr std::uint32_t kBlock = 64;
+static_assert(Store::kChunkSize % kBlock == 0, "blocks never straddle chunks");
+
+// The common block: a whole block of steady float tweens that write through their float
+// pointer, all of one ease, none at its end this frame and none with a dead target. Then no
+// callable runs while the block advances, nothing can change under it, and it is a few
+// passes of vector code (loops of the fixed block length) and one store per tween. The
+// arithmetic is the batched path's, expression for expression, so the values are the same
+// bits. False, having changed nothing, for any other block.
+bool AdvanceStores(HotChunk& chunk, std::uint32_t base, double scaled, double unscaled) {
+  constexpr std::uint8_t kMask = kSteadyMask | kDirect;
+  constexpr std::uint8_t kBits = kSteadyBits | kDirect;
+  const std::uint8_t* bits = chunk.bits + base;
+  const Ease* ease = chunk.ease + base;
+  const Ease curve = ease[0];
+  // One frame time for the whole block.
+  const std::uint8_t expect = kBits | (bits[0] & kUnscaled);
+  // Bitwise accumulations with no early exit, so that the checks are vector code too.
+  unsigned other = 0;
+  for (std::uint32_t j = 0; j < kBlock; ++j) other |= ((bits[j] & (kMask | kUnscaled)) ^ expect) | (ease[j] != curve);
+  if (other) return false;
+  const ObjectLife* const* life = chunk.life + base;
+  if (chunk.owned) {
+    for (std::uint32_t j = 0; j < kBlock; ++j)
+      if (life[j] && !life[j]->alive) return false;
+  }
+
+  double* time = chunk.time + base;
+  const double* duration = chunk.duration + base;
+  double next[kBlock];
+  float eased[kBlock];
+  const double dt = expect & kUnscaled ? unscaled : scaled;
+  for (std::uint32_t j = 0; j < kBlock; ++j) next[j] = time[j] + dt;
+  // Counted in doubles (exact for these counts), a form the compiler makes vector code of.
+  double ending = 0;
+  for (std::uint32_t j = 0; j < kBlock; ++j) ending += next[j] < duration[j] ? 0.0 : 1.0;
+  if (ending) return false;
+  for (std::uint32_t j = 0; j < kBlock; ++j) eased[j] = static_cast<float>(next[j] / duration[j]);
+  EvaluateEach(curve, eased, kBlock);
+
+  const float* from = chunk.from + base;
+  const float* to = chunk.to + base;
+  float value[kBlock];
+  for (std::uint32_t j = 0; j < kBlock; ++j) {
+    time[j] = next[j];
+    const double x0 = from[j];
+    value[j] = static_cast<float>(x0 + (static_cast<double>(to[j]) - x0) * eased[j]);
+  }
+  const Capture* capture = chunk.capture + base;
+#pragma GCC unroll 8
+  for (std::uint32_t j = 0; j < kBlock; ++j) {
+    float* out;
+    std::memcpy(&out, capture[j].bytes, sizeof out);
+    *out = value[j];
+  }
+  return true;
+}
+
 // Advances the tweens of one block of kBlock hot positions, from `pos` on, in order. The
 // progress of the whole block is computed first (vector code over the field arrays), then
 // the eases by runs of one curve; then each tween in turn either takes the steady step (a
@@ -92,8 +150,6 @@ void Finish(std::uint32_t slot, bool runCallback) {
 // of a tween's ease or frame time by a setter or callback sends the rest of the block back
 // to be computed again. Returns the position to go on from.
 std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled, double unscaled) {
-  constexpr std::uint32_t kBlock = 64;
-  static_assert(Store::kChunkSize % kBlock == 0, "blocks never straddle chunks");
   Store& s = S();
   HotChunk& chunk = s.ChunkOf(pos);
   const std::uint32_t inChunk = pos & (Store::kChunkSize - 1);
@@ -105,6 +161,7 @@ std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled
   const double* duration = chunk.duration + base;
   const std::uint8_t* bits = chunk.bits + base;
   const Ease* ease = chunk.ease + base;
+  if (first == 0 && end == kBlock && AdvanceStores(chunk, base, scaled, unscaled)) return blockPos + end;
 
   // A block of other kinds only (transform tweens, sequences) skips the batched passes.
   std::uint32_t firstSteady = first;
