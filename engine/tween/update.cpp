@@ -88,11 +88,12 @@ constexpr std::uint32_t kBlock = 64;
 static_assert(Store::kChunkSize % kBlock == 0, "blocks never straddle chunks");
 
 // The common block: a whole block of steady float tweens that write through their float
-// pointer, all of one ease, none at its end this frame and none with a dead target. Then no
-// callable runs while the block advances, nothing can change under it, and it is a few
-// passes of vector code (loops of the fixed block length) and one store per tween. The
-// arithmetic is the batched path's, expression for expression, so the values are the same
-// bits. False, having changed nothing, for any other block.
+// pointer, all of one ease and one frame time, none at its end this frame and none with a
+// dead target. Then no callable runs while the block advances, nothing can change under it,
+// and it is three passes of vector code (two lanes of doubles, a width every target has)
+// with one store per tween. The arithmetic is the batched path's, expression for
+// expression, so the values are the same bits. False, having changed nothing, for any
+// other block.
 bool AdvanceStores(HotChunk& chunk, std::uint32_t base, double scaled, double unscaled) {
   constexpr std::uint8_t kMask = kSteadyMask | kDirect;
   constexpr std::uint8_t kBits = kSteadyBits | kDirect;
@@ -113,36 +114,52 @@ bool AdvanceStores(HotChunk& chunk, std::uint32_t base, double scaled, double un
 
   double* time = chunk.time + base;
   const double* duration = chunk.duration + base;
+  const double dt = expect & kUnscaled ? unscaled : scaled;
+  // Next time, whether it ends the play, and progress, two tweens at a time: the lanes
+  // give the same bits as the scalar expressions, and "ends" is one mask for the block.
+  using Doubles = double __attribute__((vector_size(16)));
+  using Floats = float __attribute__((vector_size(8)));
+  using Mask = decltype(Doubles{} < Doubles{});
   double next[kBlock];
   float eased[kBlock];
-  const double dt = expect & kUnscaled ? unscaled : scaled;
-  for (std::uint32_t j = 0; j < kBlock; ++j) next[j] = time[j] + dt;
-  // Counted in doubles (exact for these counts), a form the compiler makes vector code of.
-  double ending = 0;
-  for (std::uint32_t j = 0; j < kBlock; ++j) ending += next[j] < duration[j] ? 0.0 : 1.0;
-  if (ending) return false;
-  for (std::uint32_t j = 0; j < kBlock; ++j) eased[j] = static_cast<float>(next[j] / duration[j]);
+  Mask ending{};
+  for (std::uint32_t j = 0; j < kBlock; j += 2) {
+    Doubles t, d;
+    std::memcpy(&t, time + j, sizeof t);
+    std::memcpy(&d, duration + j, sizeof d);
+    t += dt;
+    std::memcpy(next + j, &t, sizeof t);
+    ending |= ~(t < d);
+    const Floats e = __builtin_convertvector(t / d, Floats);
+    std::memcpy(eased + j, &e, sizeof e);
+  }
+  if (ending[0] | ending[1]) return false;
   EvaluateEach(curve, eased, kBlock);
 
+  // Values and stores, two at a time.
   const float* from = chunk.from + base;
   const float* to = chunk.to + base;
-  float value[kBlock];
-  for (std::uint32_t j = 0; j < kBlock; ++j) {
-    time[j] = next[j];
-    const double x0 = from[j];
-    value[j] = static_cast<float>(x0 + (static_cast<double>(to[j]) - x0) * eased[j]);
-  }
   const Capture* capture = chunk.capture + base;
-#pragma GCC unroll 8
-  for (std::uint32_t j = 0; j < kBlock; ++j) {
-    float* out;
-    std::memcpy(&out, capture[j].bytes, sizeof out);
-    *out = value[j];
+  for (std::uint32_t j = 0; j < kBlock; j += 2) {
+    Floats f, g, e;
+    std::memcpy(&f, from + j, sizeof f);
+    std::memcpy(&g, to + j, sizeof g);
+    std::memcpy(&e, eased + j, sizeof e);
+    const Doubles x0 = __builtin_convertvector(f, Doubles);
+    const Doubles x1 = __builtin_convertvector(g, Doubles);
+    const Floats value = __builtin_convertvector(x0 + (x1 - x0) * __builtin_convertvector(e, Doubles), Floats);
+    std::memcpy(time + j, next + j, 2 * sizeof *next);
+    float* out[2];
+    std::memcpy(&out[0], capture[j].bytes, sizeof out[0]);
+    std::memcpy(&out[1], capture[j + 1].bytes, sizeof out[1]);
+    *out[0] = value[0];
+    *out[1] = value[1];
   }
   return true;
 }
 
-// Advances the tweens of one block of kBlock hot positions, from `pos` on, in order. The
+// Advances the tweens of one block of kBlock hot positions, from `pos` on, in order. A
+// whole block of plain pointer tweens goes by AdvanceStores; for any other block the
 // progress of the whole block is computed first (vector code over the field arrays), then
 // the eases by runs of one curve; then each tween in turn either takes the steady step (a
 // float or int value tween in one play, not at its end: one store or one setter call) or
