@@ -116,24 +116,24 @@ bool AdvanceStores(HotChunk& chunk, std::uint32_t base, double scaled, double un
   const double* duration = chunk.duration + base;
   const double dt = expect & kUnscaled ? unscaled : scaled;
   // Next time, whether it ends the play, and progress, two tweens at a time: the lanes
-  // give the same bits as the scalar expressions, and "ends" is one mask for the block.
+  // give the same bits as the scalar expressions, and "none ends" is one mask for the block.
   using Doubles = double __attribute__((vector_size(16)));
   using Floats = float __attribute__((vector_size(8)));
   using Mask = decltype(Doubles{} < Doubles{});
   double next[kBlock];
   float eased[kBlock];
-  Mask ending{};
+  Mask steady = ~Mask{};
   for (std::uint32_t j = 0; j < kBlock; j += 2) {
     Doubles t, d;
     std::memcpy(&t, time + j, sizeof t);
     std::memcpy(&d, duration + j, sizeof d);
     t += dt;
     std::memcpy(next + j, &t, sizeof t);
-    ending |= ~(t < d);
+    steady &= t < d;
     const Floats e = __builtin_convertvector(t / d, Floats);
     std::memcpy(eased + j, &e, sizeof e);
   }
-  if (ending[0] | ending[1]) return false;
+  if (~(steady[0] & steady[1])) return false;
   EvaluateEach(curve, eased, kBlock);
 
   // Values and stores, two at a time.
