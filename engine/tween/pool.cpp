@@ -19,7 +19,7 @@ void SetTarget(std::uint32_t slot, const Object* o) {
   Cold& c = S().ColdAt(slot);
   c.target = o;
   c.targetLife = o ? o->life() : nullptr;
-  if (c.hot != kNone) S().HotAt(c.hot).life = c.targetLife.get();
+  if (c.hot != kNone) S().SetLife(c.hot, c.targetLife.get());
 }
 
 bool TargetsAlive(const Cold& c) {
@@ -65,7 +65,7 @@ std::uint32_t Store::Allocate(const KindOps& kind) {
   h.ease = DefaultEase();
   h.from = 0;
   h.to = 0;
-  h.life = nullptr;
+  SetLife(pos, nullptr);
   h.apply = nullptr;
   std::memset(h.capture, 0, ValueSetter::kCaptureSize);
   ChunkOf(pos).slots[pos & (kChunkSize - 1)] = slot;
@@ -130,7 +130,7 @@ void Store::Compact() {
       to.ease[w] = from.ease[r];
       to.from[w] = from.from[r];
       to.to[w] = from.to[r];
-      to.life[w] = from.life[r];
+      SetLife(write, from.life[r]);
       to.apply[w] = from.apply[r];
       to.capture[w] = from.capture[r];
       to.slots[w] = slot;

@@ -76,7 +76,8 @@ struct HotChunk {
   std::uint8_t bits[kSize];
   Ease ease[kSize];
   float from[kSize], to[kSize];  // value tweens: x, unless wide
-  const ObjectLife* life[kSize];  // of the target, when there is one
+  const ObjectLife* life[kSize];  // of the target, when there is one (set by Store::SetLife)
+  std::uint32_t owned = 0;        // entries of life that are set, stale ones included
   ValueSetter::Apply apply[kSize];
   Capture capture[kSize];
   std::uint32_t slots[kSize];  // the cold record of each
@@ -90,7 +91,7 @@ struct Hot {
   Ease& ease;
   float& from;
   float& to;
-  const ObjectLife*& life;
+  const ObjectLife* const& life;
   ValueSetter::Apply& apply;
   unsigned char* capture;
 };
@@ -164,6 +165,12 @@ class Store {
     const std::uint32_t i = pos & (kChunkSize - 1);
     return {k.time[i], k.duration[i], k.bits[i], k.ease[i],        k.from[i],
             k.to[i],   k.life[i],     k.apply[i], k.capture[i].bytes};
+  }
+  void SetLife(std::uint32_t pos, const ObjectLife* life) {
+    HotChunk& k = ChunkOf(pos);
+    const ObjectLife*& at = k.life[pos & (kChunkSize - 1)];
+    k.owned += static_cast<std::uint32_t>(life != nullptr) - static_cast<std::uint32_t>(at != nullptr);
+    at = life;
   }
   std::uint32_t SlotAt(std::uint32_t pos) { return ChunkOf(pos).slots[pos & (kChunkSize - 1)]; }
   Hot HotOf(std::uint32_t slot) { return HotAt(ColdAt(slot).hot); }

@@ -84,7 +84,82 @@ void Finish(std::uint32_t slot, bool runCallback) {
   return end;
 }
 
-// Advances the tweens of one block of kBlock hot positions, from `pos` on, in order. The
+constexpr std::uint32_t kBlock = 64;
+static_assert(Store::kChunkSize % kBlock == 0, "blocks never straddle chunks");
+
+// The common block: a whole block of steady float tweens that write through their float
+// pointer, all of one ease and one frame time, none at its end this frame and none with a
+// dead target. Then no callable runs while the block advances, nothing can change under it,
+// and it is three passes of vector code (two lanes of doubles, a width every target has)
+// with one store per tween. The arithmetic is the batched path's, expression for
+// expression, so the values are the same bits. False, having changed nothing, for any
+// other block.
+bool AdvanceStores(HotChunk& chunk, std::uint32_t base, double scaled, double unscaled) {
+  constexpr std::uint8_t kMask = kSteadyMask | kDirect;
+  constexpr std::uint8_t kBits = kSteadyBits | kDirect;
+  const std::uint8_t* bits = chunk.bits + base;
+  const Ease* ease = chunk.ease + base;
+  const Ease curve = ease[0];
+  // One frame time for the whole block.
+  const std::uint8_t expect = kBits | (bits[0] & kUnscaled);
+  // Bitwise accumulations with no early exit, so that the checks are vector code too.
+  unsigned other = 0;
+  for (std::uint32_t j = 0; j < kBlock; ++j) other |= ((bits[j] & (kMask | kUnscaled)) ^ expect) | (ease[j] != curve);
+  if (other) return false;
+  const ObjectLife* const* life = chunk.life + base;
+  if (chunk.owned) {
+    for (std::uint32_t j = 0; j < kBlock; ++j)
+      if (life[j] && !life[j]->alive) return false;
+  }
+
+  double* time = chunk.time + base;
+  const double* duration = chunk.duration + base;
+  const double dt = expect & kUnscaled ? unscaled : scaled;
+  // Next time, whether it ends the play, and progress, two tweens at a time: the lanes
+  // give the same bits as the scalar expressions, and "none ends" is one mask for the block.
+  using Doubles = double __attribute__((vector_size(16)));
+  using Floats = float __attribute__((vector_size(8)));
+  using Mask = decltype(Doubles{} < Doubles{});
+  double next[kBlock];
+  float eased[kBlock];
+  Mask steady = ~Mask{};
+  for (std::uint32_t j = 0; j < kBlock; j += 2) {
+    Doubles t, d;
+    std::memcpy(&t, time + j, sizeof t);
+    std::memcpy(&d, duration + j, sizeof d);
+    t += dt;
+    std::memcpy(next + j, &t, sizeof t);
+    steady &= t < d;
+    const Floats e = __builtin_convertvector(t / d, Floats);
+    std::memcpy(eased + j, &e, sizeof e);
+  }
+  if (~(steady[0] & steady[1])) return false;
+  EvaluateEach(curve, eased, kBlock);
+
+  // Values and stores, two at a time.
+  const float* from = chunk.from + base;
+  const float* to = chunk.to + base;
+  const Capture* capture = chunk.capture + base;
+  for (std::uint32_t j = 0; j < kBlock; j += 2) {
+    Floats f, g, e;
+    std::memcpy(&f, from + j, sizeof f);
+    std::memcpy(&g, to + j, sizeof g);
+    std::memcpy(&e, eased + j, sizeof e);
+    const Doubles x0 = __builtin_convertvector(f, Doubles);
+    const Doubles x1 = __builtin_convertvector(g, Doubles);
+    const Floats value = __builtin_convertvector(x0 + (x1 - x0) * __builtin_convertvector(e, Doubles), Floats);
+    std::memcpy(time + j, next + j, 2 * sizeof *next);
+    float* out[2];
+    std::memcpy(&out[0], capture[j].bytes, sizeof out[0]);
+    std::memcpy(&out[1], capture[j + 1].bytes, sizeof out[1]);
+    *out[0] = value[0];
+    *out[1] = value[1];
+  }
+  return true;
+}
+
+// Advances the tweens of one block of kBlock hot positions, from `pos` on, in order. A
+// whole block of plain pointer tweens goes by AdvanceStores; for any other block the
 // progress of the whole block is computed first (vector code over the field arrays), then
 // the eases by runs of one curve; then each tween in turn either takes the steady step (a
 // float or int value tween in one play, not at its end: one store or one setter call) or
@@ -92,8 +167,6 @@ void Finish(std::uint32_t slot, bool runCallback) {
 // of a tween's ease or frame time by a setter or callback sends the rest of the block back
 // to be computed again. Returns the position to go on from.
 std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled, double unscaled) {
-  constexpr std::uint32_t kBlock = 64;
-  static_assert(Store::kChunkSize % kBlock == 0, "blocks never straddle chunks");
   Store& s = S();
   HotChunk& chunk = s.ChunkOf(pos);
   const std::uint32_t inChunk = pos & (Store::kChunkSize - 1);
@@ -105,6 +178,7 @@ std::uint32_t AdvanceBlock(std::uint32_t pos, std::uint32_t count, double scaled
   const double* duration = chunk.duration + base;
   const std::uint8_t* bits = chunk.bits + base;
   const Ease* ease = chunk.ease + base;
+  if (first == 0 && end == kBlock && AdvanceStores(chunk, base, scaled, unscaled)) return blockPos + end;
 
   // A block of other kinds only (transform tweens, sequences) skips the batched passes.
   std::uint32_t firstSteady = first;

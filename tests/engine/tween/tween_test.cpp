@@ -433,6 +433,65 @@ TEST_P(TweenPointer, WritesThroughThePointerUntilItEndsOrItsOwnerIsDestroyed) {
 INSTANTIATE_TEST_SUITE_P(Ends, TweenPointer,
                          ::testing::Values(PointerCase{false, 4.f}, PointerCase{true, 3.f}));
 
+// Crowds of float-pointer tweens advance a whole block at a time; the same tweens through
+// setters take the tween-by-tween path. Both must write the same bits every frame.
+struct CrowdCase {
+  const char* name;
+  bool endings;      // durations vary, so tweens end in the middle of blocks
+  bool mixed;        // eases vary and some tweens are unscaled, at time scale 0.5
+  int ownedIndex;    // the one tween with an owner, destroyed after 20 frames; -1: none
+};
+
+class TweenCrowd : public TweenTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(TweenCrowd, PointerTweensWriteTheSameBitsAsSetterTweens) {
+  const CrowdCase& c = GetParam();
+  constexpr int kCount = 200;  // three whole blocks and a part
+  constexpr Ease kEases[] = {Ease::OutQuad, Ease::InOutSine, Ease::OutBack};
+  GameObject* go = CreateObject("owner");
+  Dummy* owner = go->AddComponent<Dummy>();
+  if (c.mixed) Time::setTimeScale(0.5f);
+  std::vector<float> viaPointer(kCount, -1.f), viaSetter(kCount, -1.f);
+  int completions = 0;
+  auto configure = [&](Tween t, int i) {
+    t.SetEase(c.mixed ? kEases[(i / 10) % 3] : Ease::OutQuad).OnComplete([&] { ++completions; });
+    if (c.mixed && i % 5 == 0) t.SetUnscaled();
+  };
+  auto duration = [&](int i) { return c.endings ? 0.3f + 0.2f * static_cast<float>(i % 7) : 1000.f; };
+  for (int i = 0; i < kCount; ++i) {
+    const Object* o = i == c.ownedIndex ? owner : nullptr;
+    configure(ValueFloat(-3.f, 0.5f + static_cast<float>(i), duration(i), &viaPointer[i], o), i);
+  }
+  for (int i = 0; i < kCount; ++i) {
+    const Object* o = i == c.ownedIndex ? owner : nullptr;
+    configure(ValueFloat(-3.f, 0.5f + static_cast<float>(i), duration(i), [&viaSetter, i](float v) { viaSetter[i] = v; }, o),
+              i);
+  }
+  for (int frame = 1; frame <= 200; ++frame) {  // the longest ends after 180 at half speed
+    Frames(1);
+    if (frame == 20 && c.ownedIndex >= 0) ActiveScene().DestroyImmediate(go);
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(viaPointer[i], viaSetter[i]) << "tween " << i << ", frame " << frame;
+    }
+  }
+  if (c.endings) {
+    EXPECT_EQ(completions, 2 * kCount);
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(viaPointer[i], 0.5f + static_cast<float>(i)) << "tween " << i;
+  }
+  if (c.ownedIndex >= 0) {
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(ActiveCount(), 2 * (kCount - 1));
+  }
+  Time::setTimeScale(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TweenCrowd,
+                         ::testing::Values(CrowdCase{"OneEaseNoEnds", false, false, -1},
+                                           CrowdCase{"EndsInsideBlocks", true, false, -1},
+                                           CrowdCase{"MixedEasesAndFrameTimes", true, true, -1},
+                                           CrowdCase{"AnOwnerDiesMidWay", false, false, 70}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TweenTest, FloatTweenWithoutAPointerIsInactiveAndSaysSo) {
   LogCapture log;
   Tween h = ValueFloat(0.f, 1.f, 1.f, static_cast<float*>(nullptr));
