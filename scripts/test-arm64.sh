@@ -42,8 +42,8 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs" --target tapheap toolkit_tests
 
 echo "== build-arm64/ (cross build, run under qemu-aarch64)"
-# The same optimisation as build/, without debug information: it takes a third of the compile time.
-cmake -S "$root" -B "$root/build-arm64" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+# The same optimisation as build/, without debug information and benchmarks, to save compile time.
+cmake -S "$root" -B "$root/build-arm64" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DTAPHEAP_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" >/dev/null
 cmake --build "$root/build-arm64" -j"$jobs"
 

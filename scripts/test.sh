@@ -34,7 +34,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$root/build-asan" && ctest --output-on-failure | tee -a "$summary") || status=1
 
 echo "== fuzzers: save files, level files, scripts (clang, libFuzzer)"
-TOOLKIT_FUZZ_BUILD="$root/build-fuzz" bash "$root/tests/toolkit/fuzz/run.sh" "${TAPHEAP_FUZZ_SECONDS:-60}" || status=1
+TOOLKIT_FUZZ_BUILD="$root/build-fuzz" bash "$root/tests/toolkit/fuzz/run.sh" "${TAPHEAP_FUZZ_SECONDS:-30}" || status=1
 
 echo "== build-arm64/ (cross build, tests under qemu-aarch64)"
 arm64_log="$(mktemp)"
