@@ -12,6 +12,12 @@ status=0
 # Line tables only (-g1): stack traces keep file and line, and the builds take half the time.
 flags="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
+# The four builds take about 3 GB; a full disk otherwise shows up as a compiler error.
+free_kb="$(df -Pk "$root" | awk 'NR==2 {print $4}')"
+if [ "${free_kb:-0}" -lt $((3 * 1024 * 1024)) ]; then
+  echo "warning: only $((free_kb / 1024)) MB free on the disk of $root; the builds need about 3 GB"
+fi
+
 echo "== engine include order (engine/README.md)"
 bash "$root/scripts/check-engine-order.sh" || status=1
 
