@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/immediate_gui.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -80,7 +81,8 @@ void UiEventSystem::Dispatch(PointerEventKind kind, const PointerEventData& in) 
   PointerEventData data = in;
   switch (kind) {
     case PointerEventKind::Down: {
-      GameObject* hit = RaycastTopmost(data.position);
+      // A button of the immediate GUI lies over every canvas.
+      GameObject* hit = Gui::ButtonAt(data.position) ? nullptr : RaycastTopmost(data.position);
       Capture cap;
       cap.hit = hit;
       cap.up = FindHandler<IPointerUpHandler>(hit);

@@ -82,6 +82,7 @@ void Gui::BeginPass(const GuiPointer& pointer, int screenWidth, int screenHeight
   s.frames.assign(1, Frame{});
   s.building.items.clear();
   s.building.groups = 0;
+  s.building.screenHeight = screenHeight;
 }
 
 void Gui::EndPass() {
@@ -180,6 +181,14 @@ float Gui::TextWidth(std::string_view text, int fontSize) {
 float Gui::LineHeight(int fontSize) { return static_cast<float>(std::max(fontSize, 0)) * 1.25f; }
 
 const GuiPass& Gui::LastPass() { return S().last; }
+
+bool Gui::ButtonAt(Vec2 pointerPosition) {
+  const GuiPass& last = S().last;
+  const Vec2 at = TopLeft(pointerPosition, last.screenHeight);
+  return std::any_of(last.items.begin(), last.items.end(), [&](const GuiItem& item) {
+    return item.kind == GuiItem::Kind::Button && item.rect.Contains(at);
+  });
+}
 
 void Gui::Reset() {
   State& s = S();

@@ -15,6 +15,8 @@
 //    replace the size worked out from the text.
 //  - The pass is recorded (what was drawn, where, with which text and style). Headless
 //    runs keep only the record; a renderer draws the last finished one.
+//  - The pass is drawn over every canvas, so a press on one of its buttons is not handed
+//    to the canvases' elements beneath (ButtonAt, asked by the event system).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -72,6 +74,7 @@ struct GuiItem {
 struct GuiPass {
   std::vector<GuiItem> items;
   int groups = 0;
+  int screenHeight = 0;
   // The texts of each horizontal group's labels, in drawing order, one list per group.
   std::vector<std::vector<std::string>> GroupTexts() const;
 };
@@ -99,6 +102,8 @@ class Gui {
 
   // The last finished pass.
   static const GuiPass& LastPass();
+  // Whether a point in the pointer input's coordinates lies on a button of the last pass.
+  static bool ButtonAt(Vec2 pointerPosition);
   // Forgets the pointer's press and the last pass (tests).
   static void Reset();
 };

@@ -186,6 +186,44 @@ TEST_F(DispatchTest, DestroyedOrSwitchedOffHandlerHearsNothingMore) {
   EXPECT_EQ(back->Kinds(), "DUC");
 }
 
+// Draws one immediate-mode button over the middle box in every GUI pass.
+class OverlayButton : public ComponentOf<OverlayButton> {
+ public:
+  int clicks = 0;
+  void OnGUI() override { clicks += Gui::Button({220, 430, 100, 100}, Gui::BlackTexture()) ? 1 : 0; }
+};
+
+TEST_F(DispatchTest, APressOnAnImmediateButtonIsNotHandedToTheElementsBeneath) {
+  auto* overlay = CreateObject("Overlay")->AddComponent<OverlayButton>();
+  const auto tapInFrames = [](Vec2 p) {
+    Input::QueuePointer(PointerEventKind::Down, 0, p);
+    FrameLoop::Step(1.0 / 60);
+    Input::QueuePointer(PointerEventKind::Up, 0, p);
+    FrameLoop::Step(1.0 / 60);
+  };
+  FrameLoop::Step(1.0 / 60);  // the first pass lays the button out
+  tapInFrames(kCentre);
+  EXPECT_EQ(overlay->clicks, 1);
+  EXPECT_EQ(front->Kinds(), "");
+  EXPECT_EQ(back->Kinds(), "");
+  // Beside it the canvases still get the press; a drag that starts there and ends on the
+  // button stays with the element pressed.
+  tapInFrames(kCorner);
+  EXPECT_EQ(back->Kinds(), "DUC");
+  back->events.clear();
+  Input::QueuePointer(PointerEventKind::Down, 0, kCorner);
+  FrameLoop::Step(1.0 / 60);
+  Input::QueuePointer(PointerEventKind::Up, 0, kCentre);
+  FrameLoop::Step(1.0 / 60);
+  EXPECT_EQ(back->Kinds(), "DU");
+  EXPECT_EQ(overlay->clicks, 1);
+  // Once the button is no longer drawn, the box beneath takes the press again.
+  overlay->SetEnabled(false);
+  FrameLoop::Step(1.0 / 60);
+  tapInFrames(kCentre);
+  EXPECT_EQ(front->Kinds(), "DUC");
+}
+
 TEST_F(DispatchTest, ExitWithoutAPressGoesToTheElementUnderThePointer) {
   Pointer(PointerEventKind::Exit, 0, kCentre);
   EXPECT_EQ(front->Kinds(), "X");

@@ -13,6 +13,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/immediate_gui.h"
 #include "engine/ui/rect_transform.h"
 
 namespace uitest {
@@ -53,6 +54,7 @@ class UiTest : public ::testing::Test {
     engine::Screen::Reset();
     engine::Input::Reset();
     engine::Time::Reset();
+    engine::Gui::Reset();
     engine::SceneManager::CreateEmpty();
   }
   void TearDown() override {

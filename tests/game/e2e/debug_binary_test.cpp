@@ -1,8 +1,12 @@
 // The testers' debug panel through the binary: its controls reached by script events,
 // read back through the dump.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/binary.h"
+#include "support/files.h"
 
 namespace {
 
@@ -94,6 +98,34 @@ TEST_F(DebugBinaryTest, ThePanelsSwitchGivesTheValueDebuggerRowsThatTheCornerBut
     EXPECT_EQ(d["ui"]["guiDebugger"]["rows"], c.rows);
     EXPECT_EQ(d["ui"]["guiDebugger"]["switch"], c.switchText);
     EXPECT_EQ(d["tray"].size(), 7u);
+  }
+}
+
+TEST_F(DebugBinaryTest, TheCornerButtonTakesItsPressAwayFromTheBlockBeneath) {
+  // Two fingers spread apart zoom the largest shipped heap in until its blocks fill the
+  // screen, the corner included.
+  std::string zoom = "0.5 down 0 230 700\n0.5 down 1 310 700\n";
+  for (int i = 1; i <= 20; ++i)
+    zoom += fmt::format("{0:.2f} drag 0 {1} {2}\n{0:.2f} drag 1 {3} {4}\n", 0.5 + 0.02 * i, 230 - 10 * i, 700 - 5 * i,
+                        310 + 10 * i, 700 + 5 * i);
+  zoom += "1.0 up 0 30 600\n1.0 up 1 510 800\n";
+  const std::string level = tapheap_test::ReadFile(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels" / "100.json");
+  const struct {
+    const char* what;
+    const char* tap;
+    bool open;
+    bool trayEmpty;
+  } cases[] = {
+      {"on the button", kCornerTap, true, true},
+      {"beside it, on a block", " tap 470 930\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Play(level, zoom + "2.0" + c.tap);
+    json d = Dump();
+    EXPECT_EQ(d["ui"]["guiDebugger"]["open"], c.open);
+    EXPECT_EQ(d["tray"] == json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), c.trayEmpty)
+        << d["tray"].dump();
   }
 }
 
