@@ -9,6 +9,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/layers.h"
+#include "engine/math/decimal_text.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
@@ -655,7 +656,7 @@ void GameSceneBuilder::Debug() {
   rows->ShowLabel();
   // The scale outlives the scene, so the label and the slider start from the one in force.
   debug->timeScaleText = AddText(place("TimeScaleText"),
-                                 fmt::format("Current Time Scale : {:.1f}", engine::Time::timeScale()), fontSize,
+                                 "Current Time Scale : " + engine::FixedDecimals(engine::Time::timeScale(), 1), fontSize,
                                  colors.text);
   GameObject* sliderObject = place("TimeScaleSlider");
   AddImage(sliderObject, "", colors.toggleOff, true);

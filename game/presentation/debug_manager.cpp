@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
+#include "engine/math/decimal_text.h"
 #include "engine/storage/store.h"
 #include "engine/time/time.h"
 
@@ -53,8 +52,8 @@ void DebugManager::ChangeTimeScaleInteractivity(bool interactable) {
 void DebugManager::OnTimeScaleValueChanged(float value) {
   const float v = std::max(value, 0.f);
   engine::Time::setTimeScale(v);
-  if (timeScaleText) timeScaleText->text = fmt::format("Current Time Scale : {:.1f}", v);
-  UpdateLastActionText(fmt::format("Time Scale set to : {:.1f}", v));
+  if (timeScaleText) timeScaleText->text = "Current Time Scale : " + engine::FixedDecimals(v, 1);
+  UpdateLastActionText("Time Scale set to : " + engine::FixedDecimals(v, 1));
 }
 
 void DebugManager::ResetTimeScale() {

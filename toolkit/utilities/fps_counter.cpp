@@ -1,7 +1,6 @@
 #include "toolkit/utilities/fps_counter.h"
 
-#include <fmt/format.h>
-
+#include "engine/math/decimal_text.h"
 #include "engine/time/time.h"
 
 namespace Trevalin {
@@ -20,7 +19,7 @@ void FPSCounter::UpdateVisuals() {
   engine::Text* text = fpsText.get();
   if (!text) return;
   text->color = fps < 25 ? RedColor : fps < 35 ? OrangeColor : GreenColor;
-  text->text = fmt::format("MS: {:.1f}\nFPS:  {:.0f}", deltaTime * 1000, fps);
+  text->text = "MS: " + engine::FixedDecimals(deltaTime * 1000, 1) + "\nFPS:  " + engine::FixedDecimals(fps, 0);
 }
 
 void FPSCounter::UpdateLevelText(const std::string& levelName) {

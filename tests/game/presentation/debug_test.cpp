@@ -108,7 +108,8 @@ TEST_F(DebugPanelTest, SliderSetsTheTimeScaleOnlyWhileThePanelIsOpen) {
     const char* label;
     const char* action;
   } cases[] = {{2, 2, "Current Time Scale : 2.0", "Last Action\nTime Scale set to : 2.0"},
-               {0.25f, 0.25f, "Current Time Scale : 0.2", "Last Action\nTime Scale set to : 0.2"},
+               {0.25f, 0.25f, "Current Time Scale : 0.3", "Last Action\nTime Scale set to : 0.3"},
+               {0.35f, 0.35f, "Current Time Scale : 0.4", "Last Action\nTime Scale set to : 0.4"},
                {0, 0, "Current Time Scale : 0.0", "Last Action\nTime Scale set to : 0.0"}};
   Click("DebugButton");
   engine::Slider* slider = debug()->timeScaleSlider.get();

@@ -1,0 +1,52 @@
+#include "engine/math/decimal_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+template <class T>
+std::string Fixed(T value, int decimals) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  decimals = std::clamp(decimals, 0, 20);
+  char buf[400];  // the longest fixed form of a double is 309 integer digits and a sign
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (ec != std::errc()) return "nan";
+  std::string text(buf, end);
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.erase(0, 1);
+  const size_t point = text.find('.');
+  std::string digits = point == std::string::npos ? text : text.substr(0, point) + text.substr(point + 1);
+  size_t integers = point == std::string::npos ? text.size() : point;
+  const size_t keep = integers + static_cast<size_t>(decimals);
+  if (digits.size() > keep) {
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    if (up) {
+      size_t i = keep;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(digits.begin(), '1');
+        ++integers;
+      } else {
+        ++digits[i - 1];
+      }
+    }
+  }
+  digits.resize(integers + static_cast<size_t>(decimals), '0');
+  std::string out = digits.substr(0, integers);
+  if (decimals > 0) out += '.' + digits.substr(integers);
+  if (negative && digits.find_first_not_of('0') != std::string::npos) out.insert(out.begin(), '-');
+  return out;
+}
+
+}  // namespace
+
+std::string FixedDecimals(float value, int decimals) { return Fixed(value, decimals); }
+std::string FixedDecimals(double value, int decimals) { return Fixed(value, decimals); }
+
+}  // namespace engine
