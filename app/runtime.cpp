@@ -1,6 +1,7 @@
 #include "app/runtime.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -164,7 +165,7 @@ int Runtime::Main(int argc, const char* const* argv) {
       ->type_name("FILE");
   cli.add_option("--at", o.screenshotAt, "Game time in seconds of the --screenshot frame (default 0)")
       ->type_name("T")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0.0, kMaxFrames * kStep, "a game time from 0 to a day in seconds"));
   cli.add_flag("--stats", o.stats, "Print draw calls, triangles and frame times once a second");
   cli.add_option("--record", record, "Write every input event of the window session as a script")
       ->type_name("FILE");
@@ -258,6 +259,9 @@ void Runtime::Loop(Script script) {
                : !script.empty()   ? DeliveryFrame(script.LastTime() + kTailSeconds, kStep)
                : defaultFrames_    ? *defaultFrames_
                                    : DeliveryFrame(kDefaultSeconds, kStep);
+  // Without --frames a run goes on at least to its screenshot.
+  if (!untilClosed && !o.frames && !o.screenshot.empty())
+    frames = std::max(frames, DeliveryFrame(o.screenshotAt, kStep) + 1);
   ScriptPlayer player(std::move(script), kStep);
   Context context(*this, player);
 
@@ -282,7 +286,11 @@ void Runtime::Loop(Script script) {
   }
 }
 
-int Runtime::lastDrawCalls() const { return window_ ? window_->RenderDump().value("drawCalls", 0) : 0; }
+int Runtime::lastDrawCalls() const {
+  if (!window_) return 0;
+  const nlohmann::json render = window_->RenderDump();  // null until a frame is drawn
+  return render.is_object() ? render.value("drawCalls", 0) : 0;
+}
 
 void Runtime::WriteDump() const {
   if (options_.dump.empty()) return;
@@ -325,6 +333,16 @@ int Runtime::Run(const Options& options) {
   try {
     Loop(std::move(script));
     WriteDump();
+    // Asked for a picture and ended before its time (or was closed first): say so.
+    if (window_ && !options_.screenshot.empty() && !window_->ScreenshotTaken()) {
+      std::cerr << fmt::format(
+          "tapheap: error: --screenshot {}: the run ended at game time {:.3f} s, before --at {} s; no picture was "
+          "written\n",
+          options_.screenshot.string(), engine::Time::timeExact(), options_.screenshotAt);
+      Finish();
+      window_.reset();
+      return 1;
+    }
   } catch (const std::bad_alloc&) {
     std::cerr << kOutOfMemory;
     Finish();

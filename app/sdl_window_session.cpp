@@ -32,6 +32,7 @@ class SdlWindowSession final : public WindowSession {
   double FrameDelta() override;
   void AfterFrame() override;
   nlohmann::json RenderDump() const override;
+  bool ScreenshotTaken() const override { return shot_; }
 
  private:
   const Options& options_;
@@ -100,9 +101,17 @@ double SdlWindowSession::FrameDelta() {
 }
 
 void SdlWindowSession::AfterFrame() {
+  const double now = engine::Time::timeExact() + 1e-9;
+  const bool shotDue = !options_.screenshot.empty() && !shot_ && now >= options_.screenshotAt;
+  // Headless, only the screenshot and --stats need pictures: the frames long before the shot
+  // and all after it are not drawn. The frame before the shot is, so that what the shot
+  // shows of the last frame's drawing (the draw-call row) is current.
+  const bool beforeShot = !options_.screenshot.empty() && !shot_ &&
+                          now + engine::FrameLoop::kFixedStep >= options_.screenshotAt;
+  if (options_.headless && !options_.stats && !shotDue && !beforeShot) return;
   renderer_->Render(window_->drawableWidth(), window_->drawableHeight());
   drawn_ = true;
-  if (!options_.screenshot.empty() && !shot_ && engine::Time::timeExact() + 1e-9 >= options_.screenshotAt) {
+  if (shotDue) {
     engine::Image8 image;
     image.rgba = window_->ReadPixels(image.width, image.height);
     engine::WritePng(options_.screenshot, image);

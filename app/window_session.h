@@ -36,8 +36,10 @@ class WindowSession {
   virtual double FrameDelta() = 0;
   // Draws the finished frame, takes the screenshot when due, prints --stats, presents.
   virtual void AfterFrame() = 0;
-  // {drawCalls, triangles} of the last frame drawn.
+  // {drawCalls, triangles} of the last frame drawn; null before the first.
   virtual nlohmann::json RenderDump() const = 0;
+  // Whether the --screenshot was written.
+  virtual bool ScreenshotTaken() const = 0;
 };
 
 // Whether this build has the desktop back ends that a window session needs.

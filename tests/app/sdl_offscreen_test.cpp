@@ -50,6 +50,47 @@ TEST_F(OffscreenTest, AHeadlessScreenshotIsAPngOfTheScreenSize) {
   EXPECT_NE(at(5, 5), at(5, 635));
 }
 
+TEST_F(OffscreenTest, TheShotShowsItsOwnFrameHoweverLongTheRunGoesOn) {
+  std::string pictures[2];
+  const char* frames[2] = {"31", "200"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string shot = P(std::string("shot") + frames[i] + ".png");
+    auto r = RunDrawn({"--headless", "--data-dir", P(std::string("data") + frames[i]), "--autoplay", "--frames",
+                       frames[i], "--screenshot", shot, "--at", "0.5", "--dump", P("dump.json")});
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(r.status, 0) << r.err;
+    pictures[i] = ReadFile(shot);
+    EXPECT_TRUE(json::parse(ReadFile(dir / "dump.json"))["render"].is_object()) << "the dump has the shot's figures";
+  }
+  ASSERT_FALSE(pictures[0].empty());
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+TEST_F(OffscreenTest, AShotTheRunNeverReachesIsAnErrorAndWithoutFramesTheRunWaitsForIt) {
+  const struct {
+    const char* what;
+    std::vector<std::string> length;
+    int status;
+    bool written;
+  } cases[] = {
+      {"--frames ends the run first", {"--frames", "30", "--at", "2"}, 1, false},
+      {"no --frames: the run lasts to the shot", {"--at", "7"}, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "shot.png");
+    std::vector<std::string> args{"--headless", "--data-dir", P("data"), "--screenshot", P("shot.png")};
+    args.insert(args.end(), c.length.begin(), c.length.end());
+    auto r = RunDrawn(args);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(fs::exists(dir / "shot.png"), c.written);
+    if (!c.written) {
+      EXPECT_NE(r.err.find("before --at 2 s; no picture was written"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(OffscreenTest, TheLargestShippedLevelDrawsItsBlocksInFewDrawCalls) {
   auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--frames", "5", "--level",
                      std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json", "--stats", "--dump", P("dump.json")});
