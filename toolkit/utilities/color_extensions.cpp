@@ -14,30 +14,32 @@ struct NamedColor {
   engine::Color color;
 };
 
-constexpr float k = 1.0f / 255.0f;
+// A channel byte as the nearest float to byte / 255 (a reciprocal product is off by one
+// unit in the last place for about half of the bytes).
+constexpr float Channel(int byte) { return static_cast<float>(byte) / 255.0f; }
 
 const std::array<NamedColor, 23> kNamed{{
     {"red", {1, 0, 0, 1}},
     {"cyan", {0, 1, 1, 1}},
     {"blue", {0, 0, 1, 1}},
-    {"darkblue", {0, 0, 160 * k, 1}},
-    {"lightblue", {173 * k, 216 * k, 230 * k, 1}},
-    {"purple", {128 * k, 0, 128 * k, 1}},
+    {"darkblue", {0, 0, Channel(160), 1}},
+    {"lightblue", {Channel(173), Channel(216), Channel(230), 1}},
+    {"purple", {Channel(128), 0, Channel(128), 1}},
     {"yellow", {1, 1, 0, 1}},
     {"lime", {0, 1, 0, 1}},
     {"fuchsia", {1, 0, 1, 1}},
     {"white", {1, 1, 1, 1}},
-    {"silver", {192 * k, 192 * k, 192 * k, 1}},
-    {"grey", {128 * k, 128 * k, 128 * k, 1}},
-    {"gray", {128 * k, 128 * k, 128 * k, 1}},
+    {"silver", {Channel(192), Channel(192), Channel(192), 1}},
+    {"grey", {Channel(128), Channel(128), Channel(128), 1}},
+    {"gray", {Channel(128), Channel(128), Channel(128), 1}},
     {"black", {0, 0, 0, 1}},
-    {"orange", {1, 165 * k, 0, 1}},
-    {"brown", {165 * k, 42 * k, 42 * k, 1}},
-    {"maroon", {128 * k, 0, 0, 1}},
-    {"green", {0, 128 * k, 0, 1}},
-    {"olive", {128 * k, 128 * k, 0, 1}},
-    {"navy", {0, 0, 128 * k, 1}},
-    {"teal", {0, 128 * k, 128 * k, 1}},
+    {"orange", {1, Channel(165), 0, 1}},
+    {"brown", {Channel(165), Channel(42), Channel(42), 1}},
+    {"maroon", {Channel(128), 0, 0, 1}},
+    {"green", {0, Channel(128), 0, 1}},
+    {"olive", {Channel(128), Channel(128), 0, 1}},
+    {"navy", {0, 0, Channel(128), 1}},
+    {"teal", {0, Channel(128), Channel(128), 1}},
     {"aqua", {0, 1, 1, 1}},
     {"magenta", {1, 0, 1, 1}},
 }};
@@ -75,7 +77,7 @@ std::optional<engine::Color> ColorExtensions::ParseHtmlColor(std::string_view te
     }
     channels[i] = shortForm ? value * 17 : value;  // "#f00" is "#ff0000"
   }
-  return engine::Color{channels[0] * k, channels[1] * k, channels[2] * k, channels[3] * k};
+  return engine::Color{Channel(channels[0]), Channel(channels[1]), Channel(channels[2]), Channel(channels[3])};
 }
 
 }  // namespace Trevalin

@@ -75,7 +75,14 @@ void Fill(std::vector<std::string>& list, const std::optional<std::string>& text
 }  // namespace
 
 std::string Person::ToString() const {
-  return "Name: " + name + ", Gender: " + (gender == Trevalin::Gender::Female ? "Female" : "Male");
+  std::string genderText;
+  switch (gender) {
+    case Trevalin::Gender::Male: genderText = "Male"; break;
+    case Trevalin::Gender::Female: genderText = "Female"; break;
+    // A value without a name reads as its number, never as a gender it is not.
+    default: genderText = std::to_string(static_cast<std::int32_t>(gender)); break;
+  }
+  return "Name: " + name + ", Gender: " + genderText;
 }
 
 void PersonFactory::Initialize(const std::string& femaleNamePath, const std::string& maleNamePath) {

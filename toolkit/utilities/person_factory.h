@@ -22,7 +22,7 @@ class Person {
   Trevalin::Gender Gender() const { return gender; }
   void SetGender(Trevalin::Gender value) { gender = value; }
 
-  // "Name: <name>, Gender: <Male|Female>"
+  // "Name: <name>, Gender: <Male|Female>"; a gender value outside the two reads as its number.
   std::string ToString() const;
 
  private:

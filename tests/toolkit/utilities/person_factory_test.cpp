@@ -111,22 +111,49 @@ TEST_F(PersonFactoryTest, GenderComesFromTheParityOfADrawWithBoundsRaisedToZero)
   for (int k = 0; k < 100; ++k) genders.insert(PersonFactory::GetRandomPerson()->Gender());
   EXPECT_EQ(genders.size(), 2u);
   EXPECT_EQ(Trevalin::Person().ToString(), "Name: , Gender: Male");
+  EXPECT_EQ(PersonFactory::GetNameByGender(static_cast<Gender>(2)), "Fay") << "any gender but 0 draws a female name";
+}
+
+TEST(PersonText, APersonReadsAsItsNameAndTheNameOfItsGender) {
+  struct Case {
+    const char* name;
+    Gender gender;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Ann", Gender::Male, "Name: Ann, Gender: Male"},
+      {"Bea", Gender::Female, "Name: Bea, Gender: Female"},
+      {"Cid", static_cast<Gender>(2), "Name: Cid, Gender: 2"},
+      {"Dee", static_cast<Gender>(-1), "Name: Dee, Gender: -1"},
+  };
+  for (const Case& c : cases) {
+    Trevalin::Person person;
+    person.SetName(c.name);
+    person.SetGender(c.gender);
+    EXPECT_EQ(person.ToString(), c.text);
+  }
 }
 
 TEST_F(PersonFactoryTest, TheShippedNameListsLoadAsResources) {
   PersonFactory::InitializeWithResources("names/female.txt", "names/male.txt");
   EXPECT_TRUE(log.Lines().empty());
-  // A line feed at the end of each file gives one empty last name in the resource form.
+  // The resource form keeps the piece after a final line feed as an empty name, so the
+  // shipped lists end without one: no draw from them gives an empty name.
   for (const auto* list : {&PersonFactory::MaleNames(), &PersonFactory::FemaleNames()}) {
-    ASSERT_GE(list->size(), 201u);
-    EXPECT_EQ(list->back(), "");
-    const std::set<std::string> unique(list->begin(), list->end() - 1);
-    EXPECT_EQ(unique.size(), list->size() - 1) << "no name twice";
-    for (auto it = list->begin(); it != list->end() - 1; ++it) {
-      EXPECT_FALSE(it->empty());
-      EXPECT_EQ(it->find_first_of(" \t\r"), std::string::npos) << *it;
+    ASSERT_GE(list->size(), 200u);
+    const std::set<std::string> unique(list->begin(), list->end());
+    EXPECT_EQ(unique.size(), list->size()) << "no name twice";
+    for (const std::string& name : *list) {
+      EXPECT_FALSE(name.empty());
+      EXPECT_EQ(name.find_first_of(" \t\r"), std::string::npos) << name;
     }
   }
+  const std::vector<std::string> male = PersonFactory::MaleNames();
+  const std::vector<std::string> female = PersonFactory::FemaleNames();
+  PersonFactory::Initialize((engine::Paths::ContentDir() / "names/female.txt").string(),
+                            (engine::Paths::ContentDir() / "names/male.txt").string());
+  EXPECT_EQ(PersonFactory::MaleNames(), male) << "the file form reads the same names";
+  EXPECT_EQ(PersonFactory::FemaleNames(), female);
 }
 
 }  // namespace
