@@ -95,6 +95,34 @@ TEST_F(PersonFactoryTest, AMissingOrEmptySourceIsLoggedAndLeavesThatListEmpty) {
       << "a resource name outside content/ is refused";
 }
 
+TEST_F(PersonFactoryTest, WithBothSourcesMissingTheMaleFailureIsLoggedFirstByEitherInitializer) {
+  engine::Paths::SetContentDir(dir);
+  const std::string female = (dir / "f-none.txt").string();
+  const std::string male = (dir / "m-none.txt").string();
+  struct Case {
+    const char* form;
+    void (*initialize)(const std::string&, const std::string&);
+    std::string female, male;
+  };
+  const Case cases[] = {
+      {"files", &PersonFactory::Initialize, female, male},
+      {"resources", &PersonFactory::InitializeWithResources, "names/f-none.txt", "names/m-none.txt"},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    c.initialize(c.female, c.male);
+    std::vector<std::string> lines;
+    for (const auto& line : log.Lines()) {
+      EXPECT_EQ(line.level, LogLevel::Error) << c.form;
+      lines.push_back(line.text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{c.male + " is Empty. Male name Initialization Failed.",
+                                               c.female + " is Empty. Female name Initialization Failed."}))
+        << c.form;
+    EXPECT_TRUE(PersonFactory::IsInitialized()) << c.form;
+  }
+}
+
 TEST_F(PersonFactoryTest, GenderComesFromTheParityOfADrawWithBoundsRaisedToZero) {
   PersonFactory::Initialize(Write("f.txt", "Fay\n"), Write("m.txt", "Max\n"));
   for (int k = 0; k < 20; ++k) {
