@@ -12,7 +12,8 @@ float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
 
 float Easing::Interpolate(float& currentTime, float duration, float deltaTime, bool reverse, EaseType easeType) {
-  float step = deltaTime / duration;
+  // 0 / 0 would turn the caller's progress into NaN for good.
+  float step = deltaTime == 0 ? 0.0f : deltaTime / duration;
   if (reverse) step = -step;
   currentTime = Clamp01(currentTime + step);
   return Interpolate(currentTime, easeType);
@@ -151,7 +152,9 @@ float Easing::BounceEaseInOut(float p) {
 
 bool Easer::Update(float deltaTime) {
   if (!isInitialized) Init();
-  time = std::clamp(time + speed * deltaTime, 0.0f, 1.0f);
+  // A zero duration gives an infinite speed, and infinity times 0 is NaN.
+  const float step = deltaTime == 0 ? 0.0f : speed * deltaTime;
+  time = std::clamp(time + step, 0.0f, 1.0f);
   interpolatedValue = Easing::Interpolate(time, easeType);
   return time < 1;
 }

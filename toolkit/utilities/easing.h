@@ -48,7 +48,8 @@ class Easing {
   static constexpr int kEaseTypeCount = 31;
 
   // Moves currentTime by deltaTime / duration (backwards when reverse), clamps it to 0..1,
-  // writes it back and returns its eased value.
+  // writes it back and returns its eased value. A zero deltaTime leaves currentTime as it is,
+  // also with a zero duration.
   static float Interpolate(float& currentTime, float duration, float deltaTime, bool reverse = false,
                            EaseType easeType = EaseType::Linear);
   // The curve's value at p; a type outside the enumeration gives p.
@@ -95,7 +96,7 @@ class Easing {
 class Easer {
  public:
   float InterpolatedValue() const { return interpolatedValue; }
-  Easing::EaseType GetEaseType() const { return easeType; }
+  Easing::EaseType EaseType() const { return easeType; }
   void SetEaseType(Easing::EaseType type) { easeType = type; }
   float Duration() const { return duration; }
   // Takes effect at the next step; the progress is kept.
@@ -115,7 +116,8 @@ class Easer {
     interpolatedValue = 0;
     time = 0;
   }
-  // Advances by deltaTime seconds; true while the run has not reached its end.
+  // Advances by deltaTime seconds; true while the run has not reached its end. A zero
+  // deltaTime keeps the progress, also with a zero duration.
   bool Update(float deltaTime);
 
  private:

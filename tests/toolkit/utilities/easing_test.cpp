@@ -161,6 +161,9 @@ TEST(Easing, InterpolateAdvancesTheCallersProgressAndClampsIt) {
       {0.9f, 1.0f, 0.5f, false, 1.0f},
       {0.5f, 0.0f, 0.1f, false, 1.0f},  // zero duration: straight to the end
       {0.5f, 0.0f, 0.1f, true, 0.0f},
+      {0.5f, 0.0f, 0.0f, false, 0.5f},  // zero duration and no time passing: progress kept, not NaN
+      {0.5f, 0.0f, 0.0f, true, 0.5f},
+      {0.3f, 2.0f, 0.0f, false, 0.3f},
   };
   for (const Case& c : cases) {
     float t = c.start;
@@ -176,6 +179,8 @@ TEST(Easer, StepsToTheEndOverItsDurationAndThenStays) {
   Easer easer;
   easer.SetDuration(2);
   easer.SetEaseType(Type::QuadraticEaseIn);
+  EXPECT_EQ(easer.EaseType(), Type::QuadraticEaseIn);
+  EXPECT_EQ(easer.Duration(), 2.0f);
   EXPECT_TRUE(easer.Update(0.5f));
   EXPECT_FLOAT_EQ(easer.Time(), 0.25f);
   EXPECT_FLOAT_EQ(easer.InterpolatedValue(), 0.0625f);
@@ -200,6 +205,21 @@ TEST(Easer, FirstUpdateInitializesFromTheDurationAndResetKeepsSettings) {
   easer.SetDuration(4);
   EXPECT_TRUE(easer.Update(1.0f));
   EXPECT_FLOAT_EQ(easer.Time(), 0.75f);
+}
+
+TEST(Easer, AZeroDurationWaitsThroughZeroStepsAndEndsOnTheFirstRealOne) {
+  Easer easer;
+  easer.SetDuration(0);
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_TRUE(easer.Update(0.0f)) << "frame " << frame;
+    EXPECT_EQ(easer.Time(), 0.0f);
+    EXPECT_EQ(easer.InterpolatedValue(), 0.0f);
+  }
+  EXPECT_FALSE(easer.Update(0.016f));
+  EXPECT_EQ(easer.Time(), 1.0f);
+  EXPECT_EQ(easer.InterpolatedValue(), 1.0f);
+  EXPECT_FALSE(easer.Update(0.0f)) << "a finished run stays finished";
+  EXPECT_EQ(easer.Time(), 1.0f);
 }
 
 TEST(Easer, InitUsesTheDurationSetBeforeIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/core/scene.h"
@@ -65,6 +66,27 @@ TEST(Geometry, RingsStartAtMinus45DegreesAndGrowWithTheStep) {
   for (const Vec3& v : MathUtils::GetCircularPositions(s, 3, 0, 1)) EXPECT_EQ(v, s);
 }
 
+TEST(Geometry, EveryRingStepsClockwiseFromMinus45DegreesAtTwiceStepTimesRadius) {
+  struct Case {
+    std::int32_t initialAmount;
+    float radius;
+    std::int32_t step;
+  };
+  const Case cases[] = {{3, 1.5f, 1}, {5, 0.5f, 2}, {2, -2.0f, 3}, {1, 1.0f, 1}};
+  const Vec3 s(-2, 0.5f, 4);
+  for (const Case& c : cases) {
+    const auto ring = MathUtils::GetCircularPositions(s, c.initialAmount, c.radius, c.step);
+    const int count = c.initialAmount * c.step;
+    ASSERT_EQ(ring.size(), static_cast<std::size_t>(count)) << c.initialAmount << " x " << c.step;
+    const float distance = 2 * c.step * std::fabs(c.radius);
+    for (int i = 0; i < count; ++i) {
+      const double a = (-(i * 360.0 / count) - 45) * 3.14159265358979 / 180;
+      ExpectVec(ring[i], s + distance * Vec3(std::cos(a), 0, std::sin(a)), 1e-4f);
+      EXPECT_EQ(ring[i].y, s.y);
+    }
+  }
+}
+
 class CameraPlane : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +122,16 @@ TEST(Geometry, DirectionsConvertBetweenATransformAndTheWorld) {
   go->transform()->setPosition(Vec3(7, 7, 7));
   ExpectVec(Vector3Extensions::LocalToWorld(Vec3(0, 0, 1), *go->transform()), Vec3(1, 0, 0));
   ExpectVec(Vector3Extensions::WorldToLocal(Vec3(1, 0, 0), *go->transform()), Vec3(0, 0, 1));
+  // The world rotation counts, not the local one: a child turned 90 degrees about its own x
+  // under that parent points its local forward straight down.
+  auto* child = engine::CreateObject("child");
+  child->transform()->SetParent(go->transform(), false);
+  child->transform()->setLocalEulerAngles(Vec3(90, 0, 0));
+  const Vec3 down = Vector3Extensions::LocalToWorld(Vec3(0, 0, 1), *child->transform());
+  ExpectVec(down, child->transform()->forward());
+  ExpectVec(down, Vec3(0, -1, 0));
+  ExpectVec(Vector3Extensions::WorldToLocal(Vec3(0, -1, 0), *child->transform()), Vec3(0, 0, 1));
+  ExpectVec(Vector3Extensions::LocalToWorld(Vec3(0, 1, 0), *child->transform()), Vec3(1, 0, 0));
   engine::SceneManager::CreateEmpty();
 }
 
