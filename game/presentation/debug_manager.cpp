@@ -43,17 +43,21 @@ void DebugManager::ChangeTimeScaleInteractivity(bool interactable) {
   engine::Slider* slider = timeScaleSlider.get();
   if (!slider) return;
   slider->interactable = interactable;
-  if (interactable)
-    slider->onValueChanged.AddListener([this](float v) { OnTimeScaleValueChanged(v); }, this);
-  else
+  // At most one listener of ours: a panel opened twice must still stop driving the time
+  // scale at its first close.
+  for (int before = -1; before != slider->onValueChanged.listenerCount();) {
+    before = slider->onValueChanged.listenerCount();
     slider->onValueChanged.RemoveListenerOf(this);
+  }
+  if (interactable) slider->onValueChanged.AddListener([this](float v) { OnTimeScaleValueChanged(v); }, this);
 }
 
 void DebugManager::OnTimeScaleValueChanged(float value) {
   const float v = std::max(value, 0.f);
   engine::Time::setTimeScale(v);
-  if (timeScaleText) timeScaleText->text = "Current Time Scale : " + engine::FixedDecimals(v, 1);
-  UpdateLastActionText("Time Scale set to : " + engine::FixedDecimals(v, 1));
+  const std::string shown = engine::FixedDecimals(v, 1, engine::LocaleDecimalSeparator());
+  if (timeScaleText) timeScaleText->text = "Current Time Scale : " + shown;
+  UpdateLastActionText("Time Scale set to : " + shown);
 }
 
 void DebugManager::ResetTimeScale() {
