@@ -1,7 +1,5 @@
 #include "game/presentation/debug_manager.h"
 
-#include <algorithm>
-
 #include "engine/math/decimal_text.h"
 #include "engine/storage/store.h"
 #include "engine/time/time.h"
@@ -53,7 +51,7 @@ void DebugManager::ChangeTimeScaleInteractivity(bool interactable) {
 }
 
 void DebugManager::OnTimeScaleValueChanged(float value) {
-  const float v = std::max(value, 0.f);
+  const float v = value > 0 ? value : 0.f;  // NaN too reads 0: a NaN scale would stop every clock
   engine::Time::setTimeScale(v);
   const std::string shown = engine::FixedDecimals(v, 1, engine::LocaleDecimalSeparator());
   if (timeScaleText) timeScaleText->text = "Current Time Scale : " + shown;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/frame_loop.h"
@@ -155,10 +157,15 @@ TEST_F(DebugPanelTest, TimeScaleAndFrameRateNumbersUseTheDevicesDecimalSeparator
   EXPECT_EQ(LastAction(), "Last Action\nTime Scale reset to : 1.0");
 }
 
-TEST_F(DebugPanelTest, NegativeValueSetsTimeScaleZero) {
-  debug()->OnTimeScaleValueChanged(-0.5f);
-  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
-  EXPECT_EQ(debug()->timeScaleText->text, "Current Time Scale : 0.0");
+TEST_F(DebugPanelTest, ANegativeOrNotANumberValueSetsTimeScaleZero) {
+  for (float value : {-0.5f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(value);
+    engine::Time::setTimeScale(1);
+    debug()->OnTimeScaleValueChanged(value);
+    EXPECT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_EQ(debug()->timeScaleText->text, "Current Time Scale : 0.0");
+    EXPECT_EQ(LastAction(), "Last Action\nTime Scale set to : 0.0");
+  }
 }
 
 TEST_F(DebugPanelTest, ResetTimeScaleLeavesTheResetTexts) {
