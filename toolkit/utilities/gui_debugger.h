@@ -67,8 +67,8 @@ std::string GeneralText(double value, char decimalSeparator = '.');
 using engine::LocaleDecimalSeparator;
 
 // A value's own general text: a text as it is, "True" or "False", a floating-point number
-// in the general form with the locale's separator, anything else as it streams (integers
-// as plain digits); a type without a text form gives empty text.
+// in the general form with the locale's separator, an integer as plain digits, anything
+// else as it streams; a type without a text form gives empty text.
 template <class T>
 std::string ValueText(const T& value) {
   if constexpr (std::convertible_to<const T&, std::string>) {
@@ -77,6 +77,8 @@ std::string ValueText(const T& value) {
     return value ? "True" : "False";
   } else if constexpr (std::same_as<T, float> || std::same_as<T, double>) {
     return GeneralText(value, LocaleDecimalSeparator());
+  } else if constexpr (std::integral<T> && !std::same_as<T, char>) {
+    return std::to_string(+value);  // + so that 8-bit integers read as numbers, not characters
   } else if constexpr (requires(std::ostream& o) { o << value; }) {
     std::ostringstream out;
     out.imbue(std::locale::classic());

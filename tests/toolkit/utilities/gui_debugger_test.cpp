@@ -171,6 +171,8 @@ TEST_F(GuiDebuggerTest, ACustomRowShowsItsValueAsTheTypedRowOfThatTypeWould) {
        "0,333333333333333"},
       {"large double", [d](int32_t& i) { d->AddCustom<double>("d", [] { return 1e20; }, i); }, "1E+20", "1E+20"},
       {"int", [d](int32_t& i) { d->AddCustom<int32_t>("i", [] { return -1234567; }, i); }, "-1234567", "-1234567"},
+      {"byte", [d](int32_t& i) { d->AddCustom<uint8_t>("u", [] { return uint8_t{200}; }, i); }, "200", "200"},
+      {"signed byte", [d](int32_t& i) { d->AddCustom<int8_t>("s", [] { return int8_t{-5}; }, i); }, "-5", "-5"},
       {"text", [d](int32_t& i) { d->AddCustom<std::string>("s", [] { return std::string("1.5"); }, i); }, "1.5",
        "1.5"},
   };
