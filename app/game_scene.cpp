@@ -656,7 +656,9 @@ void GameSceneBuilder::Debug() {
   rows->ShowLabel();
   // The scale outlives the scene, so the label and the slider start from the one in force.
   debug->timeScaleText = AddText(place("TimeScaleText"),
-                                 "Current Time Scale : " + engine::FixedDecimals(engine::Time::timeScale(), 1), fontSize,
+                                 "Current Time Scale : " +
+                                     engine::FixedDecimals(engine::Time::timeScale(), 1, engine::LocaleDecimalSeparator()),
+                                 fontSize,
                                  colors.text);
   GameObject* sliderObject = place("TimeScaleSlider");
   AddImage(sliderObject, "", colors.toggleOff, true);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <locale>
 #include <system_error>
 
 namespace engine {
 namespace {
 
 template <class T>
-std::string Fixed(T value, int decimals) {
+std::string Fixed(T value, int decimals, char separator) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   decimals = std::clamp(decimals, 0, 20);
@@ -39,14 +40,20 @@ std::string Fixed(T value, int decimals) {
   }
   digits.resize(integers + static_cast<size_t>(decimals), '0');
   std::string out = digits.substr(0, integers);
-  if (decimals > 0) out += '.' + digits.substr(integers);
+  if (decimals > 0) out += separator + digits.substr(integers);
   if (negative && digits.find_first_not_of('0') != std::string::npos) out.insert(out.begin(), '-');
   return out;
 }
 
 }  // namespace
 
-std::string FixedDecimals(float value, int decimals) { return Fixed(value, decimals); }
-std::string FixedDecimals(double value, int decimals) { return Fixed(value, decimals); }
+std::string FixedDecimals(float value, int decimals, char decimalSeparator) {
+  return Fixed(value, decimals, decimalSeparator);
+}
+std::string FixedDecimals(double value, int decimals, char decimalSeparator) {
+  return Fixed(value, decimals, decimalSeparator);
+}
+
+char LocaleDecimalSeparator() { return std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(); }
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 #include "game/presentation/debug_manager.h"
 
-#include <algorithm>
-
 #include "engine/math/decimal_text.h"
 #include "engine/storage/store.h"
 #include "engine/time/time.h"
@@ -43,17 +41,21 @@ void DebugManager::ChangeTimeScaleInteractivity(bool interactable) {
   engine::Slider* slider = timeScaleSlider.get();
   if (!slider) return;
   slider->interactable = interactable;
-  if (interactable)
-    slider->onValueChanged.AddListener([this](float v) { OnTimeScaleValueChanged(v); }, this);
-  else
+  // At most one listener of ours: a panel opened twice must still stop driving the time
+  // scale at its first close.
+  for (int before = -1; before != slider->onValueChanged.listenerCount();) {
+    before = slider->onValueChanged.listenerCount();
     slider->onValueChanged.RemoveListenerOf(this);
+  }
+  if (interactable) slider->onValueChanged.AddListener([this](float v) { OnTimeScaleValueChanged(v); }, this);
 }
 
 void DebugManager::OnTimeScaleValueChanged(float value) {
-  const float v = std::max(value, 0.f);
+  const float v = value > 0 ? value : 0.f;  // NaN too reads 0: a NaN scale would stop every clock
   engine::Time::setTimeScale(v);
-  if (timeScaleText) timeScaleText->text = "Current Time Scale : " + engine::FixedDecimals(v, 1);
-  UpdateLastActionText("Time Scale set to : " + engine::FixedDecimals(v, 1));
+  const std::string shown = engine::FixedDecimals(v, 1, engine::LocaleDecimalSeparator());
+  if (timeScaleText) timeScaleText->text = "Current Time Scale : " + shown;
+  UpdateLastActionText("Time Scale set to : " + shown);
 }
 
 void DebugManager::ResetTimeScale() {

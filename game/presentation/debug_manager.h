@@ -7,6 +7,7 @@
 // - The slider drives the engine's time scale only while the panel is open (its listener is
 //   attached on open and removed on close). The scale stays in force across scene loads.
 // - Every action is reported in the last-action label: "Last Action\n" and the action.
+// - Time-scale numbers use the device's decimal separator; the reset's texts are fixed.
 #include <cstdint>
 #include <string>
 #include <vector>

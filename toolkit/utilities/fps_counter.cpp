@@ -19,7 +19,8 @@ void FPSCounter::UpdateVisuals() {
   engine::Text* text = fpsText.get();
   if (!text) return;
   text->color = fps < 25 ? RedColor : fps < 35 ? OrangeColor : GreenColor;
-  text->text = "MS: " + engine::FixedDecimals(deltaTime * 1000, 1) + "\nFPS:  " + engine::FixedDecimals(fps, 0);
+  text->text = "MS: " + engine::FixedDecimals(deltaTime * 1000, 1, engine::LocaleDecimalSeparator()) + "\nFPS:  " +
+               engine::FixedDecimals(fps, 0);
 }
 
 void FPSCounter::UpdateLevelText(const std::string& levelName) {

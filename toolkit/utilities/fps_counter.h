@@ -2,7 +2,8 @@
 // A frame-time and frame-rate readout. The frame time is an exponential moving average of
 // the unscaled frame length (weight 0.1 on the newest frame), so it ignores the time scale
 // and, starting from 0, reads high for the first few tens of frames. The text turns red
-// below 25 frames per second, orange below 35, green otherwise.
+// below 25 frames per second, orange below 35, green otherwise. The frame time uses the
+// device's decimal separator.
 #include <string>
 
 #include "engine/core/component.h"

@@ -90,17 +90,25 @@ std::string WithSeparator(std::string text, char separator) {
 
 std::string VectorComponent(float v) { return GeneralText(v, '.'); }
 
-}  // namespace
+constexpr int kFloatDigits = 7;
+constexpr int kDoubleDigits = 15;
 
-std::string GeneralText(float value, char decimalSeparator) {
+std::string General(double value, int digits, char separator) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(value));
-  return WithSeparator(buf, decimalSeparator);
+  std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+  return WithSeparator(buf, separator);
 }
 
-char LocaleDecimalSeparator() { return std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(); }
+}  // namespace
+
+std::string GeneralText(float value, char decimalSeparator) {
+  return General(value, kFloatDigits, decimalSeparator);
+}
+std::string GeneralText(double value, char decimalSeparator) {
+  return General(value, kDoubleDigits, decimalSeparator);
+}
 
 GUIDebugSettings GUIDebugSettings::Parse(std::string_view text, std::string* error) {
   GUIDebugSettings s;
@@ -147,10 +155,6 @@ GUIDebugSettings GUIDebugSettings::Load() {
   }
   return {};
 }
-
-std::string BoolGUI::GetValue() { return GETValueEvent && GETValueEvent() ? "True" : "False"; }
-
-std::string FloatGUI::GetValue() { return GeneralText(GETValueEvent ? GETValueEvent() : 0.0f, LocaleDecimalSeparator()); }
 
 std::string Vector2GUI::GetValue() {
   const engine::Vec2 v = GETValueEvent ? GETValueEvent() : engine::Vec2(0);

@@ -11,12 +11,14 @@
 //  - Settings come from the resource "GUIDebugSettings" (GUIDebugSettings.json). A missing
 //    or unreadable one logs an error naming the file and what is wrong, and the defaults
 //    (72 x 144 cells, font size 24, zero offsets) serve.
-//  - Float rows use the decimal separator of the device's locale, which is the program's
-//    global C++ locale (a host that follows the device installs it); 2- and 3-vector rows
-//    always use a point.
+//  - Float rows (and custom rows of floating-point values) use the decimal separator of
+//    the device's locale, which is the program's global C++ locale (a host that follows the
+//    device installs it); 2- and 3-vector rows always use a point.
+//  - Only the vector rows replace GetValue; every other row shows ValueText of its value.
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <locale>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/math/decimal_text.h"
 #include "engine/math/math.h"
 #include "engine/ui/immediate_gui.h"
 #include "toolkit/core/mono_singleton.h"
@@ -56,11 +59,35 @@ struct GUIDebugSettings {
   static GUIDebugSettings Load();
 };
 
-// The value in the general decimal form (at most 7 significant digits) with this decimal
-// separator: 0.3333333, -2, 1E+07, NaN, Infinity.
+// The value in the general decimal form (at most 7 significant digits for a float, 15 for
+// a double) with this decimal separator: 0.3333333, -2, 1E+07, NaN, Infinity.
 std::string GeneralText(float value, char decimalSeparator = '.');
+std::string GeneralText(double value, char decimalSeparator = '.');
 // The decimal separator of the program's global locale.
-char LocaleDecimalSeparator();
+using engine::LocaleDecimalSeparator;
+
+// A value's own general text: a text as it is, "True" or "False", a floating-point number
+// in the general form with the locale's separator, an integer as plain digits, anything
+// else as it streams; a type without a text form gives empty text.
+template <class T>
+std::string ValueText(const T& value) {
+  if constexpr (std::convertible_to<const T&, std::string>) {
+    return std::string(value);
+  } else if constexpr (std::same_as<T, bool>) {
+    return value ? "True" : "False";
+  } else if constexpr (std::same_as<T, float> || std::same_as<T, double>) {
+    return GeneralText(value, LocaleDecimalSeparator());
+  } else if constexpr (std::integral<T> && !std::same_as<T, char>) {
+    return std::to_string(+value);  // + so that 8-bit integers read as numbers, not characters
+  } else if constexpr (requires(std::ostream& o) { o << value; }) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return std::move(out).str();
+  } else {
+    return {};
+  }
+}
 
 template <class T>
 class GenericGUI : public IGUI {
@@ -96,19 +123,7 @@ class GenericGUI : public IGUI {
   }
 
  protected:
-  virtual std::string GetValue() {
-    T value = GETValueEvent ? GETValueEvent() : T{};
-    if constexpr (std::convertible_to<T, std::string>) {
-      return std::string(value);
-    } else if constexpr (requires(std::ostream& o) { o << value; }) {
-      std::ostringstream out;
-      out.imbue(std::locale::classic());
-      out << value;
-      return std::move(out).str();
-    } else {
-      return {};  // a type without a text form shows an empty cell
-    }
-  }
+  virtual std::string GetValue() { return ValueText(GETValueEvent ? GETValueEvent() : T{}); }
 };
 
 class StringGUI : public GenericGUI<std::string> {
@@ -119,9 +134,6 @@ class StringGUI : public GenericGUI<std::string> {
 class BoolGUI : public GenericGUI<bool> {
  public:
   using GenericGUI::GenericGUI;
-
- protected:
-  std::string GetValue() override;
 };
 
 class IntGUI : public GenericGUI<int32_t> {
@@ -132,9 +144,6 @@ class IntGUI : public GenericGUI<int32_t> {
 class FloatGUI : public GenericGUI<float> {
  public:
   using GenericGUI::GenericGUI;
-
- protected:
-  std::string GetValue() override;
 };
 
 class Vector2GUI : public GenericGUI<engine::Vec2> {

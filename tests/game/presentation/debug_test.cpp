@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/frame_loop.h"
@@ -10,6 +12,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/ui_controls.h"
 #include "game/board/grid.h"
+#include "support/comma_locale.h"
 #include "tests/game/game_fixture.h"
 #include "toolkit/utilities/fps_counter.h"
 
@@ -125,10 +128,44 @@ TEST_F(DebugPanelTest, SliderSetsTheTimeScaleOnlyWhileThePanelIsOpen) {
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0) << "a closed panel's slider drives nothing";
 }
 
-TEST_F(DebugPanelTest, NegativeValueSetsTimeScaleZero) {
-  debug()->OnTimeScaleValueChanged(-0.5f);
-  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
-  EXPECT_EQ(debug()->timeScaleText->text, "Current Time Scale : 0.0");
+TEST_F(DebugPanelTest, APanelOpenedTwiceStopsDrivingTheTimeScaleWhenItCloses) {
+  Click("DebugButton");
+  Click("DebugButton");
+  engine::Slider* slider = debug()->timeScaleSlider.get();
+  slider->SetValue(2);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 2);
+  Click("DebugCloseButton");
+  slider->SetValue(3);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 2) << "a closed panel's slider drives nothing";
+  EXPECT_EQ(debug()->timeScaleText->text, "Current Time Scale : 2.0");
+}
+
+// The numbers follow the device's number formatting; the reset's fixed texts stay as written.
+TEST_F(DebugPanelTest, TimeScaleAndFrameRateNumbersUseTheDevicesDecimalSeparator) {
+  Click("DebugButton");
+  tapheap_test::CommaLocale comma;
+  debug()->timeScaleSlider->SetValue(0.25f);
+  EXPECT_EQ(debug()->timeScaleText->text, "Current Time Scale : 0,3");
+  EXPECT_EQ(LastAction(), "Last Action\nTime Scale set to : 0,3");
+  auto* counter = engine::FindFirst<FPSCounter>();
+  ASSERT_NE(counter, nullptr);
+  counter->deltaTime = 1.0f / 60;
+  engine::FrameLoop::Step(1.0 / 60);
+  EXPECT_EQ(counter->fpsText->text, "MS: 16,7\nFPS:  60");
+  debug()->ResetTimeScale();
+  EXPECT_EQ(debug()->timeScaleText->text, "Current Time Scale : 1.0");
+  EXPECT_EQ(LastAction(), "Last Action\nTime Scale reset to : 1.0");
+}
+
+TEST_F(DebugPanelTest, ANegativeOrNotANumberValueSetsTimeScaleZero) {
+  for (float value : {-0.5f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(value);
+    engine::Time::setTimeScale(1);
+    debug()->OnTimeScaleValueChanged(value);
+    EXPECT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_EQ(debug()->timeScaleText->text, "Current Time Scale : 0.0");
+    EXPECT_EQ(LastAction(), "Last Action\nTime Scale set to : 0.0");
+  }
 }
 
 TEST_F(DebugPanelTest, ResetTimeScaleLeavesTheResetTexts) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <locale>
@@ -18,26 +19,16 @@
 #include "engine/services/log.h"
 #include "engine/storage/paths.h"
 #include "engine/time/time.h"
+#include "support/comma_locale.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
 using engine::PointerEventKind;
 using Trevalin::GUIDebugger;
 using Trevalin::GUIDebugSettings;
+using tapheap_test::CommaLocale;
 
 namespace {
-
-// A locale whose decimal separator is a comma, as on many phones.
-struct CommaPunct : std::numpunct<char> {
-  char do_decimal_point() const override { return ','; }
-};
-
-// Installs the comma locale as the program's locale while it lives.
-struct CommaLocale {
-  CommaLocale() : previous(std::locale::global(std::locale(std::locale::classic(), new CommaPunct))) {}
-  ~CommaLocale() { std::locale::global(previous); }
-  std::locale previous;
-};
 
 class GuiDebuggerTest : public ::testing::Test {
  protected:
@@ -161,6 +152,36 @@ TEST_F(GuiDebuggerTest, EachRowKindTurnsItsValueIntoText) {
   EXPECT_EQ(Shown([d](int32_t& i) { d->AddVector3("v", [] { return engine::Vec3(0.25f, 0, 1e7f); }, i); }),
             "X:0.25 Y:0 Z:1E+07");
   EXPECT_EQ(Shown([d](int32_t& i) { d->AddCustom<long long>("c", [] { return 12345678901LL; }, i); }), "12345678901");
+}
+
+// A plain row shows the value's own text, as the typed rows of the same type do.
+TEST_F(GuiDebuggerTest, ACustomRowShowsItsValueAsTheTypedRowOfThatTypeWould) {
+  GUIDebugger* d = debugger;
+  const struct {
+    const char* what;
+    std::function<void(int32_t&)> add;
+    const char* shown;
+    const char* shownWithComma;
+  } cases[] = {
+      {"bool", [d](int32_t& i) { d->AddCustom<bool>("b", [] { return true; }, i); }, "True", "True"},
+      {"false", [d](int32_t& i) { d->AddCustom<bool>("b", [] { return false; }, i); }, "False", "False"},
+      {"float", [d](int32_t& i) { d->AddCustom<float>("f", [] { return 1.0f / 3.0f; }, i); }, "0.3333333",
+       "0,3333333"},
+      {"double", [d](int32_t& i) { d->AddCustom<double>("d", [] { return 1.0 / 3.0; }, i); }, "0.333333333333333",
+       "0,333333333333333"},
+      {"large double", [d](int32_t& i) { d->AddCustom<double>("d", [] { return 1e20; }, i); }, "1E+20", "1E+20"},
+      {"int", [d](int32_t& i) { d->AddCustom<int32_t>("i", [] { return -1234567; }, i); }, "-1234567", "-1234567"},
+      {"byte", [d](int32_t& i) { d->AddCustom<uint8_t>("u", [] { return uint8_t{200}; }, i); }, "200", "200"},
+      {"signed byte", [d](int32_t& i) { d->AddCustom<int8_t>("s", [] { return int8_t{-5}; }, i); }, "-5", "-5"},
+      {"text", [d](int32_t& i) { d->AddCustom<std::string>("s", [] { return std::string("1.5"); }, i); }, "1.5",
+       "1.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Shown(c.add), c.shown);
+    CommaLocale comma;
+    EXPECT_EQ(Shown(c.add), c.shownWithComma);
+  }
 }
 
 TEST_F(GuiDebuggerTest, OnlyFloatRowsFollowTheLocalesDecimalSeparator) {
