@@ -120,7 +120,8 @@ bool ObjectPool::TryPoolObject(const PoolableRef& obj) {
     engine::Log::Error(kNotInitialized);
     return false;
   }
-  if (!obj) {
+  // A member whose object is gone (a shrink step, the scene) would count as available.
+  if (!obj || !obj->gameObject()) {
     engine::Log::Error(kNullObject);
     return false;
   }
@@ -132,6 +133,7 @@ bool ObjectPool::TryPoolObject(const PoolableRef& obj) {
     inUseObjects.erase(it);
   availableObjects.push_back(obj);
   obj->OnReleasedEvent->Invoke();
+  // A release listener may have destroyed the object.
   if (engine::GameObject* go = obj->gameObject()) {
     go->transform()->SetParent(parent.get(), true);
     go->SetActive(false);

@@ -348,4 +348,27 @@ TEST_F(Pooling, ShrinkingNeverTouchesMembersInUse) {
   for (std::size_t i = 1; i < out.size(); ++i) EXPECT_TRUE(engine::Exists(out[i]->gameObject()));
 }
 
+// A release queued before a shrink step must not bring the member it destroyed back.
+TEST_F(Pooling, AMemberDestroyedByAShrinkIsNotTakenBackByItsQueuedRelease) {
+  ObjectPool* pool = manager->CreatePool(prefab, 1, 2, true);
+  PoolableRef kept = pool->GetObject(), shrunk = pool->GetObject();
+  manager->QueueObjectRelease(shrunk, 70);
+  pool->TryPoolObject(kept);
+  pool->TryPoolObject(shrunk);  // last available: the first to go
+  while (engine::Time::time() <= 71) {
+    engine::FrameLoop::StepFixed();
+    pool->Update();
+  }
+  EXPECT_FALSE(shrunk->gameObject());
+  EXPECT_TRUE(manager->QueuedReleases().empty());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "The object you want to pool is null!!"));
+  ASSERT_EQ(pool->AvailableObjects().size(), 1u);
+  EXPECT_EQ(pool->AvailableObjects().back(), kept);
+  EXPECT_EQ(pool->CurrentSize(), 1);
+  PoolableRef first = pool->GetObject(), second = pool->GetObject();
+  EXPECT_EQ(first, kept);
+  ASSERT_TRUE(second && second->gameObject()) << "a new member, not the destroyed one";
+  EXPECT_TRUE(second->gameObject()->activeSelf());
+}
+
 }  // namespace
