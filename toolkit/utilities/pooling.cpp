@@ -120,7 +120,8 @@ bool ObjectPool::TryPoolObject(const PoolableRef& obj) {
     engine::Log::Error(kNotInitialized);
     return false;
   }
-  if (!obj) {
+  // A member whose object is gone (a shrink step, the scene) would count as available.
+  if (!obj || !obj->gameObject()) {
     engine::Log::Error(kNullObject);
     return false;
   }
@@ -132,6 +133,7 @@ bool ObjectPool::TryPoolObject(const PoolableRef& obj) {
     inUseObjects.erase(it);
   availableObjects.push_back(obj);
   obj->OnReleasedEvent->Invoke();
+  // A release listener may have destroyed the object.
   if (engine::GameObject* go = obj->gameObject()) {
     go->transform()->SetParent(parent.get(), true);
     go->SetActive(false);
@@ -246,15 +248,19 @@ bool PoolingManager::ReleaseObject(const PoolableRef& obj) {
 }
 
 void PoolingManager::QueueObjectRelease(const PoolableRef& obj, float delay) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
   float at = engine::Time::time() + delay;
-  // Such a time is never due, and a NaN key would break the map's order.
-  if (!std::isfinite(at)) {
+  if (!std::isnan(at) && objectsToRelease.contains(at))
+    at += engine::Random::Range(kMinCollisionPush, kMaxCollisionPush);
+  // Keys must stay unique: a pushed time that is taken as well moves on to the next float
+  // (from -inf, to the lowest finite one).
+  while (!std::isnan(at) && at != kInfinity && objectsToRelease.contains(at)) at = std::nextafter(at, kInfinity);
+  // A NaN key would break the map's order, and a second entry at +inf has no key of its
+  // own; neither would ever be due.
+  if (std::isnan(at) || (at == kInfinity && objectsToRelease.contains(at))) {
     engine::Log::Warning("A release after " + std::to_string(delay) + " s is never due; it is not queued.");
     return;
   }
-  if (objectsToRelease.contains(at)) at += engine::Random::Range(kMinCollisionPush, kMaxCollisionPush);
-  // Keys must stay unique: a pushed time that is taken as well moves on to the next float.
-  while (objectsToRelease.contains(at)) at = std::nextafter(at, std::numeric_limits<float>::infinity());
   objectsToRelease.emplace(at, obj);
 }
 

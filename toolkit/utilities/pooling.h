@@ -121,7 +121,9 @@ class PoolingManager : public MonoSingleton<PoolingManager> {
 
   bool ReleaseObject(const PoolableRef& obj);
   // Releases obj `delay` seconds of game time from now. The entry stays even if the
-  // object is released or handed out again meanwhile.
+  // object is released or handed out again meanwhile. An infinite delay queues an entry
+  // that is never due (-inf: due at once); a NaN delay, or +inf when an entry already
+  // waits there, is logged and not queued.
   void QueueObjectRelease(const PoolableRef& obj, float delay);
 
   ObjectPool* FindPool(const std::string& poolId) const;

@@ -1,7 +1,9 @@
 #include "toolkit/utilities/ranges.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "engine/services/random.h"
 
@@ -62,13 +64,19 @@ std::int32_t IntRange::Get(float time) const {
   const float lo = static_cast<float>(min);
   const float hi = static_cast<float>(max);
   const float value = lo + Clamp01(time) * (hi - lo);
+  // A NaN time has no place in the range; converting NaN would be undefined.
+  if (std::isnan(value)) return min;
   // Near the ends of the int range the float result can round past them; converting
   // such a value would be undefined.
   if (value >= 2147483648.0f) return INT32_MAX;
   if (value < -2147483648.0f) return INT32_MIN;
   return static_cast<std::int32_t>(value);
 }
-std::int32_t IntRange::Get() const { return engine::Random::Range(min, max); }
+std::int32_t IntRange::Get() const {
+  if (min <= max) return engine::Random::Range(min, max);
+  // Reversed: still min included and max excluded, so max + 1 up to min.
+  return std::uniform_int_distribution<std::int32_t>(max + 1, min)(engine::Random::Generator());
+}
 std::int32_t IntRange::Clamp(std::int32_t val) const { return ClampScalar(val, min, max); }
 void IntRange::Clamp(std::int32_t* val) const {
   if (val) *val = ClampScalar(*val, min, max);

@@ -60,9 +60,9 @@ class IntRange final : public BaseRange<std::int32_t> {
   IntRange(std::int32_t lower, std::int32_t upper) : BaseRange(lower, upper) {}
   static constexpr std::string_view SerialName = "Trevalin.IntRange";
 
-  // Computed in floats and truncated toward zero: 0..10 at 0.99 gives 9.
+  // Computed in floats and truncated toward zero: 0..10 at 0.99 gives 9. A NaN time gives min.
   std::int32_t Get(float time) const override;
-  // From min included to max excluded; min when the two are equal.
+  // From min included to max excluded (reversed, 6..1 gives 2 to 6); min when the two are equal.
   std::int32_t Get() const override;
   std::int32_t Clamp(std::int32_t val) const override;
   void Clamp(std::int32_t* val) const override;

@@ -267,16 +267,39 @@ TEST_F(Pooling, AutoReleaseQueuesEveryHandOutAndAnEarlyReleaseDoesNotCancelIt) {
   EXPECT_EQ(manager->QueuedReleases().size(), 1u) << "the second hand-out's entry is still waiting";
 }
 
-TEST_F(Pooling, RepeatedTimesStayUniqueAndTimesThatAreNeverDueAreNotQueued) {
+TEST_F(Pooling, RepeatedTimesStayUniqueAndOnlyTimesWithoutAKeyOfTheirOwnAreRefused) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   ObjectPool* pool = manager->CreatePool(prefab, 1, 1, false);
   PoolableRef coin = pool->GetObject();
   for (int i = 0; i < 50; ++i) manager->QueueObjectRelease(coin, 1.0f);
   EXPECT_EQ(manager->QueuedReleases().size(), 50u);
-  manager->QueueObjectRelease(coin, std::numeric_limits<float>::infinity());
+
+  manager->QueueObjectRelease(coin, kInf);
+  EXPECT_EQ(manager->QueuedReleases().size(), 51u) << "an entry that is never due still waits in the queue";
+  EXPECT_EQ(manager->QueuedReleases().rbegin()->first, kInf);
+  EXPECT_EQ(log.Count("A release after inf s is never due; it is not queued."), 0);
+  manager->QueueObjectRelease(coin, kInf);
   manager->QueueObjectRelease(coin, std::numeric_limits<float>::quiet_NaN());
-  EXPECT_EQ(manager->QueuedReleases().size(), 50u);
+  EXPECT_EQ(manager->QueuedReleases().size(), 51u);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "A release after inf s is never due; it is not queued."));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "A release after nan s is never due; it is not queued."));
+}
+
+TEST_F(Pooling, ReleasesQueuedWithoutEndInThePastAreDueOnTheNextFrameInTurn) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  ObjectPool* pool = manager->CreatePool(prefab, 2, 2, false);
+  PoolableRef first = pool->GetObject(), second = pool->GetObject();
+  manager->QueueObjectRelease(first, -kInf);
+  manager->QueueObjectRelease(second, -kInf);
+  ASSERT_EQ(manager->QueuedReleases().size(), 2u);
+  EXPECT_EQ(manager->QueuedReleases().begin()->second, first);
+  Frames(1);
+  EXPECT_FALSE(first->gameObject()->activeSelf());
+  EXPECT_TRUE(second->gameObject()->activeSelf());
+  Frames(1);
+  EXPECT_FALSE(second->gameObject()->activeSelf());
+  EXPECT_TRUE(manager->QueuedReleases().empty());
+  EXPECT_TRUE(log.Lines().empty()) << "nothing to warn about";
 }
 
 TEST_F(Pooling, AnIdlePoolShrinksOneSurplusMemberEveryHalfSecondAfterAMinute) {
@@ -323,6 +346,29 @@ TEST_F(Pooling, ShrinkingNeverTouchesMembersInUse) {
   EXPECT_EQ(pool->CurrentSize(), 4);
   EXPECT_TRUE(pool->AvailableObjects().empty());
   for (std::size_t i = 1; i < out.size(); ++i) EXPECT_TRUE(engine::Exists(out[i]->gameObject()));
+}
+
+// A release queued before a shrink step must not bring the member it destroyed back.
+TEST_F(Pooling, AMemberDestroyedByAShrinkIsNotTakenBackByItsQueuedRelease) {
+  ObjectPool* pool = manager->CreatePool(prefab, 1, 2, true);
+  PoolableRef kept = pool->GetObject(), shrunk = pool->GetObject();
+  manager->QueueObjectRelease(shrunk, 70);
+  pool->TryPoolObject(kept);
+  pool->TryPoolObject(shrunk);  // last available: the first to go
+  while (engine::Time::time() <= 71) {
+    engine::FrameLoop::StepFixed();
+    pool->Update();
+  }
+  EXPECT_FALSE(shrunk->gameObject());
+  EXPECT_TRUE(manager->QueuedReleases().empty());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "The object you want to pool is null!!"));
+  ASSERT_EQ(pool->AvailableObjects().size(), 1u);
+  EXPECT_EQ(pool->AvailableObjects().back(), kept);
+  EXPECT_EQ(pool->CurrentSize(), 1);
+  PoolableRef first = pool->GetObject(), second = pool->GetObject();
+  EXPECT_EQ(first, kept);
+  ASSERT_TRUE(second && second->gameObject()) << "a new member, not the destroyed one";
+  EXPECT_TRUE(second->gameObject()->activeSelf());
 }
 
 }  // namespace

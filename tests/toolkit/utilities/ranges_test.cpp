@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "engine/core/scene.h"
@@ -27,17 +28,34 @@ TEST(Ranges, InterpolationClampsTimeAndIntegerRangesTruncate) {
   EXPECT_EQ(i.Get(1.0f), 10);
   EXPECT_EQ(IntRange(0, -10).Get(0.99f), -9) << "toward zero, not down";
   EXPECT_EQ(IntRange(INT32_MIN, INT32_MAX).Get(1.0f), INT32_MAX) << "no overflow at the top of the int range";
+  EXPECT_EQ(IntRange(3, 7).Get(std::numeric_limits<float>::quiet_NaN()), 3) << "a time that is no number";
   EXPECT_EQ(Vector2Range(Vec2(0, 10), Vec2(2, 20)).Get(0.5f), Vec2(1, 15));
   EXPECT_EQ(Vector3Range(Vec3(0), Vec3(2, 4, 6)).Get(2.0f), Vec3(2, 4, 6));
 }
 
-TEST(Ranges, RandomDrawsStayInsideAndIntegersNeverReachTheTop) {
+TEST(Ranges, RandomDrawsStayInsideAndIntegersNeverReachTheirMax) {
   engine::Random::Seed(11);
-  const IntRange die(1, 6);
-  std::set<int> seen;
-  for (int k = 0; k < 2000; ++k) seen.insert(die.Get());
-  EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5}));
+  struct Case {
+    IntRange range;
+    std::set<int> draws;
+  };
+  const Case cases[] = {
+      {IntRange(1, 6), {1, 2, 3, 4, 5}},
+      {IntRange(6, 1), {2, 3, 4, 5, 6}},  // reversed: min still included, max still excluded
+      {IntRange(-2, 1), {-2, -1, 0}},
+      {IntRange(INT32_MAX, INT32_MAX - 1), {INT32_MAX}},
+  };
+  for (const Case& c : cases) {
+    std::set<int> seen;
+    for (int k = 0; k < 2000; ++k) seen.insert(c.range.Get());
+    EXPECT_EQ(seen, c.draws) << c.range.min << ".." << c.range.max;
+  }
   EXPECT_EQ(IntRange(5, 5).Get(), 5);
+  const FloatRange reversed(5, 3);
+  for (int k = 0; k < 500; ++k) {
+    const float v = reversed.Get();
+    EXPECT_TRUE(v >= 3 && v <= 5) << v;
+  }
   const FloatRange f(-1, 1);
   const Vector3Range box(Vec3(0, 10, -5), Vec3(1, 11, -4));
   for (int k = 0; k < 500; ++k) {
