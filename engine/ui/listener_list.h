@@ -7,7 +7,7 @@ namespace engine {
 
 // An ordered list of callbacks for a UI event. A listener is removed by the id that
 // adding it returned, or by the owner it was added with (the most recently added entry
-// of that owner). Invoke calls the list as it stood when the call began.
+// of that owner, or all of them). Invoke calls the list as it stood when the call began.
 template <class... Args>
 class ListenerList {
  public:
@@ -31,6 +31,10 @@ class ListenerList {
         entries_.erase(std::next(it).base());
         return;
       }
+  }
+  // Every listener added with this owner.
+  void RemoveListenersOf(const void* owner) {
+    if (owner) std::erase_if(entries_, [owner](const Entry& e) { return e.owner == owner; });
   }
   void Clear() { entries_.clear(); }
   int listenerCount() const { return static_cast<int>(entries_.size()); }

@@ -43,10 +43,7 @@ void DebugManager::ChangeTimeScaleInteractivity(bool interactable) {
   slider->interactable = interactable;
   // At most one listener of ours: a panel opened twice must still stop driving the time
   // scale at its first close.
-  for (int before = -1; before != slider->onValueChanged.listenerCount();) {
-    before = slider->onValueChanged.listenerCount();
-    slider->onValueChanged.RemoveListenerOf(this);
-  }
+  slider->onValueChanged.RemoveListenersOf(this);
   if (interactable) slider->onValueChanged.AddListener([this](float v) { OnTimeScaleValueChanged(v); }, this);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/fresh_engine.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -174,17 +175,13 @@ class GameTest : public ::testing::Test {
     dataDir = tapheap_test::MakeTempDir("game");
     engine::Paths::SetDataDir(dataDir);
     engine::Store::Close();
-    engine::Screen::Reset();
-    engine::Input::Reset();
-    engine::UiEventSystem::Reset();
-    engine::Time::Reset();
     engine::Haptics::Reset();
     engine::AudioListener::SetPause(false);
     engine::Audio::SetBackend(nullptr);
     engine::AnalyticsBackend::SetHandler([this](std::string_view event, int level) {
       analytics.push_back({std::string(event), level});
     });
-    engine::SceneManager::CreateEmpty();
+    tapheap_test::ResetEngineState();
   }
   void TearDown() override {
     engine::SceneManager::CreateEmpty();

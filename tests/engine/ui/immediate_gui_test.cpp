@@ -12,6 +12,7 @@
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/screen.h"
 #include "engine/time/time.h"
+#include "support/fresh_engine.h"
 
 using namespace engine;
 
@@ -28,12 +29,7 @@ class Drawer : public ComponentOf<Drawer> {
 
 struct ImmediateGuiTest : ::testing::Test {
   void SetUp() override {
-    Screen::Reset();
-    Input::Reset();
-    UiEventSystem::Reset();
-    Time::Reset();
-    Gui::Reset();
-    SceneManager::CreateEmpty();
+    tapheap_test::ResetEngineState();
     drawer = CreateObject("Drawer")->AddComponent<Drawer>();
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/immediate_gui.h"
 #include "engine/ui/rect_transform.h"
+#include "support/fresh_engine.h"
 
 namespace uitest {
 
@@ -51,11 +52,7 @@ class Recorder final : public engine::ComponentOf<Recorder>,
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Screen::Reset();
-    engine::Input::Reset();
-    engine::Time::Reset();
-    engine::Gui::Reset();
-    engine::SceneManager::CreateEmpty();
+    tapheap_test::ResetEngineState();
   }
   void TearDown() override {
     engine::SceneManager::CreateEmpty();

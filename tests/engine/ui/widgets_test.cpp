@@ -72,6 +72,13 @@ TEST_F(WidgetTest, SliderListenersAreRemovedByIdOrByOwner) {
   slider.onValueChanged.RemoveListenerOf(&calls);  // never added: nothing
   slider.SetValue(2);
   EXPECT_EQ(calls, (std::vector<int>{2}));
+  // All of an owner's at once, the others kept.
+  slider.onValueChanged.AddListener([&](float) { calls.push_back(4); }, &owner);
+  slider.onValueChanged.AddListener([&](float) { calls.push_back(5); });
+  calls.clear();
+  slider.onValueChanged.RemoveListenersOf(&owner);
+  slider.SetValue(3);
+  EXPECT_EQ(calls, (std::vector<int>{5}));
 }
 
 TEST_F(WidgetTest, ListenersChangedDuringInvokeTakeEffectNextTime) {

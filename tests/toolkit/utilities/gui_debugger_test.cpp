@@ -21,6 +21,7 @@
 #include "engine/time/time.h"
 #include "support/comma_locale.h"
 #include "support/files.h"
+#include "support/fresh_engine.h"
 
 namespace fs = std::filesystem;
 using engine::PointerEventKind;
@@ -33,13 +34,8 @@ namespace {
 class GuiDebuggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Screen::Reset();
-    engine::Input::Reset();
-    engine::UiEventSystem::Reset();
-    engine::Time::Reset();
-    engine::Gui::Reset();
     engine::Paths::SetContentDir(TAPHEAP_CONTENT_DIR);
-    engine::SceneManager::CreateEmpty();
+    tapheap_test::ResetEngineState();
     debugger = GUIDebugger::Instance();
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "support/fresh_engine.h"
 
 using engine::PointerEventData;
 using engine::PointerEventKind;
@@ -43,11 +44,7 @@ class Handlers {
 class InputPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Screen::Reset();
-    engine::Input::Reset();
-    engine::UiEventSystem::Reset();
-    engine::Time::Reset();
-    engine::SceneManager::CreateEmpty();
+    tapheap_test::ResetEngineState();
     auto* canvas = engine::CreateObject("Canvas");
     canvas->AddComponent<engine::Canvas>();
     auto* go = engine::CreateObject("InputPanel", canvas->transform());

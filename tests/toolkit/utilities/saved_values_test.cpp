@@ -5,7 +5,7 @@
 
 #include "tests/toolkit/core_test_data.h"
 #include "toolkit/core/savers.h"
-#include "toolkit/utilities/inspector_attributes.h"
+#include "toolkit/utilities/editor_attributes.h"
 #include "toolkit/utilities/particle_data.h"
 #include "toolkit/utilities/ranges.h"
 

@@ -1,4 +1,4 @@
-#include "toolkit/utilities/inspector_attributes.h"
+#include "toolkit/utilities/editor_attributes.h"
 
 #include <gtest/gtest.h>
 
