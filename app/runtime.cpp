@@ -259,9 +259,11 @@ void Runtime::Loop(Script script) {
                : !script.empty()   ? DeliveryFrame(script.LastTime() + kTailSeconds, kStep)
                : defaultFrames_    ? *defaultFrames_
                                    : DeliveryFrame(kDefaultSeconds, kStep);
-  // Without --frames a run goes on at least to its screenshot.
-  if (!untilClosed && !o.frames && !o.screenshot.empty())
-    frames = std::max(frames, DeliveryFrame(o.screenshotAt, kStep) + 1);
+  // Without --frames a run goes on to its screenshot: to the shot's frame at the normal
+  // pace, and beyond while a slowed clock has not reached it yet (for a bounded while).
+  const bool waitForShot = !untilClosed && !o.frames && !o.screenshot.empty();
+  if (waitForShot) frames = std::max(frames, DeliveryFrame(o.screenshotAt, kStep) + 1);
+  const int lastFrame = waitForShot ? frames + std::min(kShotWaitFrames, kMaxFrames - frames) : frames;
   ScriptPlayer player(std::move(script), kStep);
   Context context(*this, player);
 
@@ -275,7 +277,8 @@ void Runtime::Loop(Script script) {
   if (quit_) return;
   engine::SceneManager::LoadNow(engine::SceneManager::IsRegistered(1) ? 1 : 0);
 
-  for (int frame = 1; frame <= frames && !quit_; ++frame) {
+  for (int frame = 1; !quit_ && (frame <= frames || (frame <= lastFrame && window_ && !window_->ScreenshotTaken()));
+       ++frame) {
     if (window_ && !window_->Pump(frame)) break;  // closed: the progress is in the store already
     context.frame_ = frame;
     player.Deliver(context);

@@ -61,6 +61,7 @@ class Runtime {
   static constexpr double kStep = 1.0 / 60.0;
   static constexpr double kTailSeconds = 5.0;  // run time after a script's last event
   static constexpr double kDefaultSeconds = 5.0;  // run time without a script
+  static constexpr int kShotWaitFrames = 10 * 60 * 60;  // without --frames: the longest wait for a slowed shot
   static constexpr int kMaxFrames = 24 * 60 * 60 * 60;  // --frames: a day at the fixed step
   static constexpr int kMaxScreenSide = 16384;          // --screen: pixels along one side
 

@@ -75,12 +75,16 @@ TEST_F(OffscreenTest, AShotTheRunNeverReachesIsAnErrorAndWithoutFramesTheRunWait
   } cases[] = {
       {"--frames ends the run first", {"--frames", "30", "--at", "2"}, 1, false},
       {"no --frames: the run lasts to the shot", {"--at", "7"}, 0, true},
+      {"no --frames, a slowed clock: the run waits for the shot", {"--at", "3", "--script", "slow.txt"}, 0, true},
   };
+  // A quarter of the normal pace from 0.6 s on: game time 3 comes at 10.2 s of frames, after
+  // the script's last event and its 5 s tail.
+  Write("slow.txt", "0.3 click DebugButton\n0.6 slider TimeScaleSlider 0.25\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(dir / "shot.png");
     std::vector<std::string> args{"--headless", "--data-dir", P("data"), "--screenshot", P("shot.png")};
-    args.insert(args.end(), c.length.begin(), c.length.end());
+    for (const std::string& a : c.length) args.push_back(a == "slow.txt" ? P("slow.txt") : a);
     auto r = RunDrawn(args);
     if (!skip.empty()) GTEST_SKIP() << skip;
     EXPECT_EQ(r.status, c.status) << r.err;
