@@ -1,6 +1,7 @@
 #include "engine/services/random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -36,8 +37,16 @@ float Random::Value() {
 float Random::Range(float min, float max) {
   float lo = std::min(min, max);
   float hi = std::max(min, max);
+  const float span = hi - lo;
+  if (std::isinf(span) && std::isfinite(lo) && std::isfinite(hi)) {
+    // Finite ends more than the largest float apart (-FLT_MAX..FLT_MAX): the span only
+    // fits a double, where it is exact, and the draw keeps all 32 bits of the generator.
+    const double t = static_cast<double>(S().generator()) / static_cast<double>(std::mt19937::max());
+    const double value = static_cast<double>(lo) + t * (static_cast<double>(hi) - static_cast<double>(lo));
+    return std::clamp(static_cast<float>(value), lo, hi);
+  }
   // Rounding in the sum could step just past an end.
-  return std::clamp(lo + (hi - lo) * Value(), lo, hi);
+  return std::clamp(lo + span * Value(), lo, hi);
 }
 
 }  // namespace engine

@@ -15,7 +15,8 @@ class Random {
 
   // A whole number in [minInclusive, maxExclusive); minInclusive when the range is empty.
   static int Range(int minInclusive, int maxExclusive);
-  // A number in [min, max], both ends included; the ends may come in either order.
+  // A number in [min, max], both ends included; the ends may come in either order, and
+  // may be as far apart as -FLT_MAX and FLT_MAX.
   static float Range(float min, float max);
   // A number in [0, 1], both ends included.
   static float Value();

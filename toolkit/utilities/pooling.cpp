@@ -18,6 +18,8 @@ constexpr std::string_view kNullTemplate = "You want to create an object pool fo
 constexpr std::string_view kNotInitialized = "This pool can not be used, it's not initialized properly!";
 constexpr std::string_view kNullObject = "The object you want to pool is null!!";
 constexpr std::string_view kWrongPool = "You want to put an object back in this pool, but it doesn't belong here!!";
+constexpr std::string_view kNotInUse =
+    "The object you want to pool is not in use; it is already back in its pool.";
 constexpr std::string_view kAlreadyInitialized =
     "You are attempting to initialize a poolable object, but it's already initialized!!";
 
@@ -129,8 +131,14 @@ bool ObjectPool::TryPoolObject(const PoolableRef& obj) {
     engine::Log::Error(kWrongPool);
     return false;
   }
-  if (auto it = std::find(inUseObjects.begin(), inUseObjects.end(), obj); it != inUseObjects.end())
-    inUseObjects.erase(it);
+  // A member that is not in use is already available: listing it twice would hand it out
+  // twice, and a shrink step could destroy it while it is still listed.
+  auto it = std::find(inUseObjects.begin(), inUseObjects.end(), obj);
+  if (it == inUseObjects.end()) {
+    engine::Log::Warning(kNotInUse);
+    return false;
+  }
+  inUseObjects.erase(it);
   availableObjects.push_back(obj);
   obj->OnReleasedEvent->Invoke();
   // A release listener may have destroyed the object.

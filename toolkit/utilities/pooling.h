@@ -10,6 +10,8 @@
 //   hand-out, one surplus available member every half second, down to minSize.
 // - PoolingManager keys pools by the decimal instance id of the caller's template and
 //   works off timed releases, at most one per frame, strictly after their time.
+// - Only a member in use can be given back; giving one back again (a hand release before
+//   its queued one) changes nothing, logs a warning and returns false.
 // Misuse is logged (see the texts in pooling.cpp) and returns nothing or false.
 // Main thread only.
 #include <cstdint>
@@ -121,7 +123,7 @@ class PoolingManager : public MonoSingleton<PoolingManager> {
 
   bool ReleaseObject(const PoolableRef& obj);
   // Releases obj `delay` seconds of game time from now. The entry stays even if the
-  // object is released or handed out again meanwhile. An infinite delay queues an entry
+  // object is released (its release then does nothing) or handed out again meanwhile. An infinite delay queues an entry
   // that is never due (-inf: due at once); a NaN delay, or +inf when an entry already
   // waits there, is logged and not queued.
   void QueueObjectRelease(const PoolableRef& obj, float delay);

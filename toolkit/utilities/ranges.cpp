@@ -13,6 +13,24 @@ namespace {
 
 float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 
+// lo + t * (hi - lo). When the finite ends are more than the largest float apart the
+// span overflows, so it is taken in a double, where it is exact: the ends stay exact and
+// the values between them stay finite and in order.
+float Between(float lo, float hi, float t) {
+  const float span = hi - lo;
+  if (std::isinf(span) && std::isfinite(lo) && std::isfinite(hi))
+    return static_cast<float>(static_cast<double>(lo) +
+                              static_cast<double>(t) * (static_cast<double>(hi) - static_cast<double>(lo)));
+  return lo + t * span;
+}
+
+template <class V>
+V BetweenEach(const V& lo, const V& hi, float t) {
+  V out;
+  for (int i = 0; i < V::length(); ++i) out[i] = Between(lo[i], hi[i], t);
+  return out;
+}
+
 // Below min becomes min; otherwise above max becomes max. The min test comes first, so a
 // reversed range still gives a definite answer.
 template <class S>
@@ -51,7 +69,7 @@ V DrawEach(const V& lo, const V& hi) {
 
 }  // namespace
 
-float FloatRange::Get(float time) const { return min + Clamp01(time) * (max - min); }
+float FloatRange::Get(float time) const { return Between(min, max, Clamp01(time)); }
 float FloatRange::Get() const { return engine::Random::Range(min, max); }
 float FloatRange::Clamp(float val) const { return ClampScalar(val, min, max); }
 void FloatRange::Clamp(float* val) const {
@@ -84,7 +102,7 @@ void IntRange::Clamp(std::int32_t* val) const {
 bool IntRange::IsInRangeExclusive(std::int32_t val) const { return min < val && val < max; }
 bool IntRange::IsInRangeInclusive(std::int32_t val) const { return min <= val && val <= max; }
 
-engine::Vec2 Vector2Range::Get(float time) const { return min + Clamp01(time) * (max - min); }
+engine::Vec2 Vector2Range::Get(float time) const { return BetweenEach(min, max, Clamp01(time)); }
 engine::Vec2 Vector2Range::Get() const { return DrawEach(min, max); }
 engine::Vec2 Vector2Range::Clamp(engine::Vec2 val) const { return ClampEach(val, min, max); }
 void Vector2Range::Clamp(engine::Vec2* val) const {
@@ -93,7 +111,7 @@ void Vector2Range::Clamp(engine::Vec2* val) const {
 bool Vector2Range::IsInRangeExclusive(engine::Vec2 val) const { return AllBetweenExclusive(val, min, max); }
 bool Vector2Range::IsInRangeInclusive(engine::Vec2 val) const { return AllBetweenInclusive(val, min, max); }
 
-engine::Vec3 Vector3Range::Get(float time) const { return min + Clamp01(time) * (max - min); }
+engine::Vec3 Vector3Range::Get(float time) const { return BetweenEach(min, max, Clamp01(time)); }
 engine::Vec3 Vector3Range::Get() const { return DrawEach(min, max); }
 engine::Vec3 Vector3Range::Clamp(engine::Vec3 val) const { return ClampEach(val, min, max); }
 void Vector3Range::Clamp(engine::Vec3* val) const {

@@ -1,6 +1,8 @@
 #pragma once
 // Ranges: a lower and an upper bound with interpolation, a random draw, clamping and
 // membership tests. Nothing keeps min at most max; clamping tests against min first.
+// Finite bounds may be as far apart as -FLT_MAX and FLT_MAX: interpolation and draws stay
+// finite and give the bounds exactly at their ends.
 // Random draws use the engine's shared random source (main thread).
 #include <cstdint>
 #include <string_view>

@@ -3,7 +3,10 @@
 #include "support/files.h"
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -65,6 +68,31 @@ TEST(RandomTest, FloatRangesStayInsideBothEnds) {
     ASSERT_LE(rev, 2.0f);
   }
   EXPECT_EQ(engine::Random::Range(1.5f, 1.5f), 1.5f);
+}
+
+// Ends more than the largest float apart overflow a plain lo + t * (hi - lo).
+TEST(RandomTest, FloatRangesWiderThanTheLargestFloatSpreadOverTheWholeRange) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    float a, b;
+  };
+  const Case cases[] = {{-kMax, kMax}, {kMax, -kMax}, {-kMax, kMax / 2}, {-3e38f, 1e38f}};
+  engine::Random::Seed(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << ".." << c.b);
+    const float lo = std::min(c.a, c.b), hi = std::max(c.a, c.b);
+    int quarters[4] = {0, 0, 0, 0};
+    constexpr int kDraws = 4000;
+    for (int i = 0; i < kDraws; ++i) {
+      const float v = engine::Random::Range(c.a, c.b);
+      ASSERT_TRUE(std::isfinite(v)) << v;
+      ASSERT_GE(v, lo);
+      ASSERT_LE(v, hi);
+      const double share = (static_cast<double>(v) - lo) / (static_cast<double>(hi) - lo);
+      ++quarters[std::min(3, static_cast<int>(share * 4))];
+    }
+    for (int q : quarters) EXPECT_GT(q, kDraws / 8) << "each quarter of the range is drawn from";
+  }
 }
 
 // --- trace ---

@@ -371,4 +371,64 @@ TEST_F(Pooling, AMemberDestroyedByAShrinkIsNotTakenBackByItsQueuedRelease) {
   EXPECT_TRUE(second->gameObject()->activeSelf());
 }
 
+// A member given back a second time, by hand or by the release queued at its hand-out,
+// must not be listed twice: the pool would hand it out twice, or a shrink step would
+// destroy it while it is still listed as available.
+TEST_F(Pooling, AMemberGivenBackTwiceIsListedOnceAndTheSecondGiveBackIsRefused) {
+  struct Case {
+    const char* name;
+    int minSize, maxSize;
+    bool autoShrink;
+    float autoReleaseDelay;
+    float runUntil;  // game time to run, calling the shrink step every frame, before the checks
+  };
+  const Case cases[] = {
+      {"two by hand, fixed size", 2, 2, false, ObjectPool::kNever, 0},
+      {"two by hand, then idle past the shrink delay", 1, 3, true, ObjectPool::kNever, 62},
+      {"by hand, then its queued release", 2, 2, false, 1.0f, 1.5f},
+      {"by hand, then its queued release and the shrink delay", 1, 3, true, 1.0f, 62},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    GameObject* coinTemplate = engine::ActiveScene().CreateTemplate(c.name);
+    ObjectPool* pool = manager->CreatePool(coinTemplate, c.minSize, c.maxSize, c.autoShrink, c.autoReleaseDelay);
+    PoolableRef a = pool->GetObject();
+    ASSERT_TRUE(a);
+    int releases = 0;
+    a->OnReleasedEvent->AddListener(Trevalin::Listener<>(this, [&] { ++releases; }));
+
+    EXPECT_TRUE(manager->ReleaseObject(a));
+    if (c.autoReleaseDelay == ObjectPool::kNever) {
+      EXPECT_FALSE(manager->ReleaseObject(a));
+    }
+    const float until = engine::Time::time() + c.runUntil;
+    while (engine::Time::time() < until) {
+      engine::FrameLoop::StepFixed();
+      pool->Update();
+    }
+    EXPECT_TRUE(manager->QueuedReleases().empty());
+    EXPECT_EQ(releases, 1) << "the refused give-back fires no release event";
+    EXPECT_EQ(log.Count("The object you want to pool is not in use; it is already back in its pool."), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "The object you want to pool is not in use; it is already back in its pool."));
+    EXPECT_EQ(pool->AvailableObjects().size() + pool->InUseObjects().size(),
+              static_cast<std::size_t>(pool->CurrentSize()));
+    EXPECT_GE(pool->CurrentSize(), c.minSize);
+    EXPECT_TRUE(engine::Exists(a->gameObject())) << "the member still listed was not destroyed";
+
+    PoolableRef first = pool->GetObject(), second = pool->GetObject();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(engine::Exists(first->gameObject()));
+    EXPECT_TRUE(engine::Exists(second->gameObject()));
+    EXPECT_TRUE(first->gameObject()->activeSelf());
+    EXPECT_TRUE(second->gameObject()->activeSelf());
+    // Back to an empty queue for the next case.
+    manager->ReleaseObject(first);
+    manager->ReleaseObject(second);
+    RunUntil(engine::Time::time() + 2);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -31,6 +33,62 @@ TEST(Ranges, InterpolationClampsTimeAndIntegerRangesTruncate) {
   EXPECT_EQ(IntRange(3, 7).Get(std::numeric_limits<float>::quiet_NaN()), 3) << "a time that is no number";
   EXPECT_EQ(Vector2Range(Vec2(0, 10), Vec2(2, 20)).Get(0.5f), Vec2(1, 15));
   EXPECT_EQ(Vector3Range(Vec3(0), Vec3(2, 4, 6)).Get(2.0f), Vec3(2, 4, 6));
+}
+
+// Finite bounds more than the largest float apart: their span overflows a float.
+TEST(Ranges, WideFloatBoundsInterpolateExactlyAtTheEndsAndStayFiniteBetween) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    float min, max;
+    float atHalf;
+  };
+  const Case cases[] = {
+      {-kMax, kMax, 0},
+      {kMax, -kMax, 0},
+      {-kMax, kMax / 2, -kMax / 4},
+      {-3e38f, 3e38f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
+    const FloatRange f(c.min, c.max);
+    EXPECT_EQ(f.Get(0.0f), c.min);
+    EXPECT_EQ(f.Get(1.0f), c.max);
+    EXPECT_EQ(f.Get(-2.0f), c.min);
+    EXPECT_EQ(f.Get(5.0f), c.max);
+    EXPECT_EQ(f.Get(0.5f), c.atHalf);
+    float previous = f.Get(0.0f);
+    for (int k = 1; k <= 64; ++k) {
+      const float v = f.Get(k / 64.0f);
+      ASSERT_TRUE(std::isfinite(v)) << "t " << k / 64.0f;
+      if (c.min < c.max) {
+        EXPECT_GE(v, previous);
+      } else {
+        EXPECT_LE(v, previous);
+      }
+      previous = v;
+    }
+    const Vector2Range v2(Vec2(c.min, 1), Vec2(c.max, 3));
+    EXPECT_EQ(v2.Get(0.0f), Vec2(c.min, 1));
+    EXPECT_EQ(v2.Get(0.5f), Vec2(c.atHalf, 2));
+    EXPECT_EQ(v2.Get(1.0f), Vec2(c.max, 3));
+    const Vector3Range v3(Vec3(0, c.min, c.max), Vec3(4, c.max, c.min));
+    EXPECT_EQ(v3.Get(0.0f), Vec3(0, c.min, c.max));
+    EXPECT_EQ(v3.Get(0.5f), Vec3(2, c.atHalf, c.atHalf));
+    EXPECT_EQ(v3.Get(1.0f), Vec3(4, c.max, c.min));
+
+    engine::Random::Seed(9);
+    bool below = false, above = false;
+    for (int k = 0; k < 1000; ++k) {
+      const float d = f.Get();
+      ASSERT_TRUE(std::isfinite(d));
+      ASSERT_TRUE(FloatRange(std::min(c.min, c.max), std::max(c.min, c.max)).IsInRangeInclusive(d)) << d;
+      below = below || d < c.atHalf;
+      above = above || d > c.atHalf;
+      const Vec3 p = v3.Get();
+      ASSERT_TRUE(std::isfinite(p.y) && std::isfinite(p.z)) << p.y << " " << p.z;
+    }
+    EXPECT_TRUE(below && above) << "draws from both halves";
+  }
 }
 
 TEST(Ranges, RandomDrawsStayInsideAndIntegersNeverReachTheirMax) {
