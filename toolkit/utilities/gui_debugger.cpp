@@ -88,8 +88,6 @@ std::string WithSeparator(std::string text, char separator) {
   return text;
 }
 
-std::string VectorComponent(float v) { return GeneralText(v, '.'); }
-
 constexpr int kFloatDigits = 7;
 constexpr int kDoubleDigits = 15;
 
@@ -156,15 +154,9 @@ GUIDebugSettings GUIDebugSettings::Load() {
   return {};
 }
 
-std::string Vector2GUI::GetValue() {
-  const engine::Vec2 v = GETValueEvent ? GETValueEvent() : engine::Vec2(0);
-  return "X:" + VectorComponent(v.x) + " Y:" + VectorComponent(v.y);
-}
+std::string Vector2GUI::GetValue() { return VectorText(GETValueEvent ? GETValueEvent() : engine::Vec2(0)); }
 
-std::string Vector3GUI::GetValue() {
-  const engine::Vec3 v = GETValueEvent ? GETValueEvent() : engine::Vec3(0);
-  return "X:" + VectorComponent(v.x) + " Y:" + VectorComponent(v.y) + " Z:" + VectorComponent(v.z);
-}
+std::string Vector3GUI::GetValue() { return VectorText(GETValueEvent ? GETValueEvent() : engine::Vec3(0)); }
 
 void GUIDebugger::LoadSettings() {
   guiDebugSettings = std::make_shared<GUIDebugSettings>(GUIDebugSettings::Load());

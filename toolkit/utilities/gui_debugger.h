@@ -14,7 +14,9 @@
 //  - Float rows (and custom rows of floating-point values) use the decimal separator of
 //    the device's locale, which is the program's global C++ locale (a host that follows the
 //    device installs it); 2- and 3-vector rows always use a point.
-//  - Only the vector rows replace GetValue; every other row shows ValueText of its value.
+//  - Only the vector rows replace GetValue; every other row shows ValueText of its value,
+//    which shows engine vectors as the vector rows do and a null character pointer as
+//    empty text.
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -66,12 +69,39 @@ std::string GeneralText(double value, char decimalSeparator = '.');
 // The decimal separator of the program's global locale.
 using engine::LocaleDecimalSeparator;
 
-// A value's own general text: a text as it is, "True" or "False", a floating-point number
-// in the general form with the locale's separator, an integer as plain digits, anything
-// else as it streams; a type without a text form gives empty text.
+template <class T>
+inline constexpr bool kIsEngineVector = false;
+template <glm::length_t L, class C, glm::qualifier Q>
+inline constexpr bool kIsEngineVector<glm::vec<L, C, Q>> = true;
+
+// An engine vector as the vector rows show it: "X:0.5 Y:1" (then " Z:", " W:"), floating-point
+// components in the general form with a point whatever the locale, integers as digits.
+template <glm::length_t L, class C, glm::qualifier Q>
+std::string VectorText(const glm::vec<L, C, Q>& v) {
+  static constexpr const char* kNames[] = {"X:", " Y:", " Z:", " W:"};
+  std::string text;
+  for (glm::length_t i = 0; i < L; ++i) {
+    text += kNames[i];
+    if constexpr (std::floating_point<C>) {
+      text += GeneralText(v[i], '.');
+    } else if constexpr (std::same_as<C, bool>) {
+      text += v[i] ? "True" : "False";
+    } else {
+      text += std::to_string(+v[i]);
+    }
+  }
+  return text;
+}
+
+// A value's own general text: a text as it is (a null character pointer as empty text),
+// "True" or "False", a floating-point number in the general form with the locale's
+// separator, an integer as plain digits, an engine vector as its components, anything else
+// as it streams; a type without a text form gives empty text.
 template <class T>
 std::string ValueText(const T& value) {
-  if constexpr (std::convertible_to<const T&, std::string>) {
+  if constexpr (std::is_pointer_v<T> && std::convertible_to<const T&, std::string>) {
+    return value ? std::string(value) : std::string();
+  } else if constexpr (std::convertible_to<const T&, std::string>) {
     return std::string(value);
   } else if constexpr (std::same_as<T, bool>) {
     return value ? "True" : "False";
@@ -79,6 +109,8 @@ std::string ValueText(const T& value) {
     return GeneralText(value, LocaleDecimalSeparator());
   } else if constexpr (std::integral<T> && !std::same_as<T, char>) {
     return std::to_string(+value);  // + so that 8-bit integers read as numbers, not characters
+  } else if constexpr (kIsEngineVector<T>) {
+    return VectorText(value);
   } else if constexpr (requires(std::ostream& o) { o << value; }) {
     std::ostringstream out;
     out.imbue(std::locale::classic());

@@ -171,6 +171,22 @@ TEST_F(GuiDebuggerTest, ACustomRowShowsItsValueAsTheTypedRowOfThatTypeWould) {
       {"signed byte", [d](int32_t& i) { d->AddCustom<int8_t>("s", [] { return int8_t{-5}; }, i); }, "-5", "-5"},
       {"text", [d](int32_t& i) { d->AddCustom<std::string>("s", [] { return std::string("1.5"); }, i); }, "1.5",
        "1.5"},
+      {"character pointer", [d](int32_t& i) { d->AddCustom<const char*>("p", [] { return "as is"; }, i); }, "as is",
+       "as is"},
+      {"null character pointer",
+       [d](int32_t& i) { d->AddCustom<const char*>("p", [] { return static_cast<const char*>(nullptr); }, i); }, "",
+       ""},
+      {"2-vector", [d](int32_t& i) { d->AddCustom<engine::Vec2>("v", [] { return engine::Vec2(0.5f, 1); }, i); },
+       "X:0.5 Y:1", "X:0.5 Y:1"},
+      {"3-vector",
+       [d](int32_t& i) { d->AddCustom<engine::Vec3>("v", [] { return engine::Vec3(0.25f, 0, 1e7f); }, i); },
+       "X:0.25 Y:0 Z:1E+07", "X:0.25 Y:0 Z:1E+07"},
+      {"4-vector",
+       [d](int32_t& i) { d->AddCustom<engine::Vec4>("v", [] { return engine::Vec4(1.5f, -2, 0, 1.0f / 3); }, i); },
+       "X:1.5 Y:-2 Z:0 W:0.3333333", "X:1.5 Y:-2 Z:0 W:0.3333333"},
+      {"integer 3-vector",
+       [d](int32_t& i) { d->AddCustom<engine::IVec3>("c", [] { return engine::IVec3(1, -2, 30); }, i); },
+       "X:1 Y:-2 Z:30", "X:1 Y:-2 Z:30"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
