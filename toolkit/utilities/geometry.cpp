@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
+#include "engine/services/log.h"
 #include "engine/services/random.h"
 #include "toolkit/utilities/approximately.h"
 
@@ -40,6 +42,12 @@ std::vector<Vec3> MathUtils::GetCircularPositions(Vec3 startPosition, std::int32
   std::vector<Vec3> positions;
   const std::int64_t count = static_cast<std::int64_t>(initialAmount) * step;
   if (count <= 0) return positions;
+  if (count > kMaxCircularPositions) {
+    engine::Log::Error("GetCircularPositions: " + std::to_string(initialAmount) + " x " + std::to_string(step) +
+                       " = " + std::to_string(count) + " positions is more than a ring may hold (" +
+                       std::to_string(kMaxCircularPositions) + "); no positions made.");
+    return positions;
+  }
   positions.reserve(static_cast<std::size_t>(count));
   const float angleStep = 6.2831855f / static_cast<float>(count);
   const float distance = static_cast<float>(step) * radius * 2;

@@ -16,8 +16,12 @@ struct MathUtils {
   static engine::Vec3 GetDirection(engine::Vec3 target, engine::Vec3 start, bool flatY);
   // The look rotation along GetDirection; identity for a zero direction.
   static engine::Quat LookAt(engine::Vec3 target, engine::Vec3 start, bool flatY);
+  // The most positions one ring holds (768 KB of them). Larger counts only come from a
+  // fault and would ask for gigabytes.
+  static constexpr std::int64_t kMaxCircularPositions = 65536;
   // initialAmount * step positions on a horizontal ring through startPosition, at distance
   // 2 * step * radius, starting at -45 degrees from +x toward +z and going the other way.
+  // More than kMaxCircularPositions is refused with an error in the log: an empty list.
   static std::vector<engine::Vec3> GetCircularPositions(engine::Vec3 startPosition, std::int32_t initialAmount,
                                                         float radius, std::int32_t step);
 

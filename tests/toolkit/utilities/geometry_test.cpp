@@ -8,6 +8,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/platform/screen.h"
+#include "engine/services/log.h"
 #include "engine/services/random.h"
 
 using engine::Quat;
@@ -83,6 +84,43 @@ TEST(Geometry, EveryRingStepsClockwiseFromMinus45DegreesAtTwiceStepTimesRadius) 
       const double a = (-(i * 360.0 / count) - 45) * 3.14159265358979 / 180;
       ExpectVec(ring[i], s + distance * Vec3(std::cos(a), 0, std::sin(a)), 1e-4f);
       EXPECT_EQ(ring[i].y, s.y);
+    }
+  }
+}
+
+// The count is a product of two ints: a large pair must not ask for gigabytes.
+TEST(Geometry, RingsBeyondTheLargestCountAreRefusedWithAnError) {
+  struct Case {
+    std::int32_t initialAmount, step;
+    std::size_t size;
+    const char* error;  // empty: none
+  };
+  const Case cases[] = {
+      {50000, 50000, 0,
+       "GetCircularPositions: 50000 x 50000 = 2500000000 positions is more than a ring may hold (65536); no positions "
+       "made."},
+      {256, 256, 65536, ""},
+      {65537, 1, 0,
+       "GetCircularPositions: 65537 x 1 = 65537 positions is more than a ring may hold (65536); no positions made."},
+      {-50000, -50000, 0,
+       "GetCircularPositions: -50000 x -50000 = 2500000000 positions is more than a ring may hold (65536); no "
+       "positions made."},
+      {INT32_MAX, INT32_MAX, 0,
+       "GetCircularPositions: 2147483647 x 2147483647 = 4611686014132420609 positions is more than a ring may hold "
+       "(65536); no positions made."},
+      {INT32_MIN, -1, 0,
+       "GetCircularPositions: -2147483648 x -1 = 2147483648 positions is more than a ring may hold (65536); no "
+       "positions made."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.initialAmount << " x " << c.step);
+    engine::LogCapture log;
+    const auto ring = MathUtils::GetCircularPositions(Vec3(1, 2, 3), c.initialAmount, 0.5f, c.step);
+    EXPECT_EQ(ring.size(), c.size);
+    if (*c.error) {
+      EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.error));
+    } else {
+      EXPECT_TRUE(log.Lines().empty());
     }
   }
 }
