@@ -62,14 +62,18 @@ std::vector<std::string> ResourcePieces(const std::string& text) {
   return pieces;
 }
 
+// Editors often save UTF-8 with a byte-order mark; it is no part of the first name.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // An absent or empty source leaves the list empty and logs the failure.
 void Fill(std::vector<std::string>& list, const std::optional<std::string>& text, const std::string& path,
           std::string_view failure, std::vector<std::string> (*split)(const std::string&)) {
-  if (!text || text->empty()) {
+  const bool marked = text && text->starts_with(kByteOrderMark);
+  if (!text || text->size() == (marked ? kByteOrderMark.size() : 0)) {
     engine::Log::Error(path + std::string(failure));
     return;
   }
-  list = split(*text);
+  list = split(marked ? text->substr(kByteOrderMark.size()) : *text);
 }
 
 }  // namespace

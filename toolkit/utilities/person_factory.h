@@ -4,7 +4,8 @@
 // Getters before any initializer log "Not initialized. Initialization required." and give
 // nothing; a missing or empty source logs "<path> is Empty. Male name Initialization
 // Failed." (or Female) and leaves that list empty, and a draw from an empty list gives
-// nothing. Main thread only.
+// nothing. A UTF-8 byte-order mark at the start of a source is dropped (a source of only
+// the mark is empty). Main thread only.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -67,6 +67,42 @@ TEST_F(PersonFactoryTest, FilesSplitAtEveryKindOfLineBreakAndResourcesOnlyAtLine
   EXPECT_TRUE(log.Lines().empty());
 }
 
+// Files saved as UTF-8 with a byte-order mark: the mark must not stay on the first name.
+TEST_F(PersonFactoryTest, AByteOrderMarkAtTheStartOfASourceIsDropped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string text;
+    Names fromFile, fromResource;  // both empty: the source counts as empty
+  };
+  const Case cases[] = {
+      {"marked, CRLF", bom + "Ann\r\nBea\r\n", Names{"Ann", "Bea"}, Names{"Ann\r", "Bea\r", ""}},
+      {"marked, one name", bom + "Ann", Names{"Ann"}, Names{"Ann"}},
+      {"marked and empty otherwise", bom, Names{}, Names{}},
+      {"a mark later on is text", "Ann\n" + bom + "Bea", Names{"Ann", bom + "Bea"}, Names{"Ann", bom + "Bea"}},
+  };
+  engine::Paths::SetContentDir(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("names/f.txt", c.text);
+    Write("names/m.txt", c.text);
+    const std::string female = (dir / "names/f.txt").string(), male = (dir / "names/m.txt").string();
+    log.Clear();
+    PersonFactory::Initialize(female, male);
+    EXPECT_EQ(PersonFactory::FemaleNames(), c.fromFile);
+    EXPECT_EQ(PersonFactory::MaleNames(), c.fromFile);
+    EXPECT_EQ(log.Contains(LogLevel::Error, male + " is Empty. Male name Initialization Failed."),
+              c.fromFile.empty());
+    log.Clear();
+    PersonFactory::InitializeWithResources("names/f.txt", "names/m.txt");
+    EXPECT_EQ(PersonFactory::FemaleNames(), c.fromResource);
+    EXPECT_EQ(PersonFactory::MaleNames(), c.fromResource);
+    EXPECT_EQ(log.Contains(LogLevel::Error, "names/f.txt is Empty. Female name Initialization Failed."),
+              c.fromResource.empty());
+  }
+}
+
 TEST_F(PersonFactoryTest, AMissingOrEmptySourceIsLoggedAndLeavesThatListEmpty) {
   const std::string missing = (dir / "none.txt").string();
   const std::string female = Write("f.txt", "Eve\n");
