@@ -311,6 +311,9 @@ sqlite3* OpenAt(const fs::path& path) {
     PrepareSchema(db);
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA synchronous = FULL");
+    // The store's temporary files (statement journals) are small: kept in memory, where
+    // a full or size-limited temporary folder cannot fail a write of the store.
+    Exec(db, "PRAGMA temp_store = MEMORY");
     Exec(db, ("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages)).c_str());
     CheckWritable(db);
   } catch (SqliteFailure& f) {
