@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -214,8 +214,6 @@ StoreState& S() {
 Statement Prepared(sqlite3* db, const char* sql);
 
 bool HasPending(const StoreState& s) { return s.clearAll || !s.pending.empty(); }
-
-void CloseLocked(StoreState& s);
 
 // Writes every pending change in one transaction. False (with the reason kept in
 // s.trouble, and the changes kept) when the write fails.
