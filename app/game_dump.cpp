@@ -14,6 +14,7 @@
 #include "game/presentation/debug_value_rows.h"
 #include "game/presentation/objective.h"
 #include "game/presentation/options.h"
+#include "game/presentation/save_notice.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
@@ -122,6 +123,12 @@ void DumpGame(json& out, const LevelOrigin& origin) {
                  {"failedPanel", On(ui->levelFailedPanel)},
                  {"objectives", rows}};
     out["ui"]["tutorials"] = {On(ui->tutorial1), On(ui->tutorial2), On(ui->tutorial3)};
+    // The notice of unsaved progress: its text while it shows, else null.
+    json notice = nullptr;
+    if (auto* saveNotice = engine::FindFirst<SaveNotice>())
+      if (saveNotice->noticeText && saveNotice->noticeText->gameObject()->activeInHierarchy())
+        notice = saveNotice->noticeText->text;
+    out["ui"]["saveNotice"] = notice;
   }
 
   if (auto* debug = engine::FindFirst<DebugManager>()) {

@@ -40,6 +40,7 @@
 #include "game/presentation/debug_value_rows.h"
 #include "game/presentation/objective.h"
 #include "game/presentation/options.h"
+#include "game/presentation/save_notice.h"
 #include "game/presentation/sound_manager.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
@@ -475,6 +476,16 @@ void GameSceneBuilder::Hud() {
   tick->SetActive(false);
   objective->tickSprite = tick;
   ui->objectivePrefab = objective;
+
+  // Below the objectives, two lines high; its line shows only while progress waits for a
+  // write that failed.
+  const float noticeHeight = 2.4f * static_cast<float>(o.count.fontSize);
+  GameObject* notice = UiObject(scene, "SaveNotice", canvas, kTop, kTop,
+                                {0, o.box.position.y - o.box.size.y / 2 - noticeHeight / 2}, {o.box.size.x, noticeHeight});
+  GameObject* noticeLine = UiObject(scene, "Line", notice->transform(), kFull0, kFull1, {0, 0}, {0, 0});
+  auto* saveNotice = notice->AddComponent<SaveNotice>();
+  saveNotice->noticeText = AddText(noticeLine, SaveNotice::kText, o.count.fontSize, v.colors.text);
+  noticeLine->SetActive(false);
 }
 
 // The hints start switched off; only the hint flow switches them.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "engine/services/haptics.h"
 #include "engine/services/random.h"
 #include "engine/services/trace.h"
+#include "engine/storage/data_lock.h"
 #include "engine/storage/paths.h"
 #include "engine/storage/store.h"
 #include "engine/time/time.h"
@@ -82,14 +84,24 @@ std::string CheckWritableFile(const fs::path& path) {
 constexpr const char* kOutOfMemory = "tapheap: error: out of memory\n";
 
 // The end of a run, whatever happened: teardown hooks may still log into the trace.
-void Finish() {
+// False when changes to the store could not be saved even now (said on stderr).
+bool Finish() {
   try {
     engine::SceneManager::Unload();
   } catch (const std::exception& e) {
     std::cerr << "tapheap: error while closing the scene: " << e.what() << "\n";
   }
+  bool saved = true;
+  try {
+    engine::Store::Save();
+  } catch (const std::exception& e) {
+    saved = false;
+    std::cerr << "tapheap: error: " << e.what() << "\n";
+  }
   engine::Trace::Close();
   engine::Store::Close();
+  engine::DataDirLock::Release();
+  return saved;
 }
 
 }  // namespace
@@ -205,6 +217,14 @@ int Runtime::Prepare(const Options& o, Script& script) {
                    (ec ? ": " + ec.message() : std::string()));
   }
   engine::Paths::SetDataDir(o.dataDir);
+  // An output file that is the store (or a file SQLite keeps beside it) would be written
+  // over the player's progress: refused before anything opens or probes it.
+  for (auto [option, path] : {std::pair{"--dump", &o.dump}, std::pair{"--trace", &o.trace},
+                              std::pair{"--screenshot", &o.screenshot}, std::pair{"--record", &o.record}}) {
+    if (engine::Store::IsStoreFile(*path))
+      return usage(std::string(option) + ": " + path->string() +
+                   " is the game's store or one of its companion files; write it elsewhere");
+  }
   engine::Paths::SetEditor(o.editor);
   engine::Screen::SetSize(o.screenWidth, o.screenHeight);
   try {
@@ -303,6 +323,8 @@ void Runtime::WriteDump() const {
   dump["timeScale"] = engine::Time::timeScale();
   dump["store"] = nlohmann::json::object();
   for (auto& [key, value] : engine::Store::All()) dump["store"][key] = value;
+  // Keys whose values above the game holds but could not write to the store file yet.
+  if (auto unsaved = engine::Store::UnsavedKeys(); !unsaved.empty()) dump["storeUnsaved"] = unsaved;
   if (window_) dump["render"] = window_->RenderDump();
   for (auto& provider : dumpProviders_) provider(dump);
   std::ofstream out(options_.dump);
@@ -319,9 +341,16 @@ int Runtime::Run(const Options& options) {
   int status = 1;
   try {
     status = Prepare(options_, script);
-    // A store that cannot be opened or written stops the run before any play, so no win
-    // is played and then lost at its write.
-    if (status == 0) engine::Store::Open();
+    if (status == 0) {
+      // A write past a file-size limit fails with an error the store keeps and reports,
+      // instead of the signal ending the run without a word.
+      std::signal(SIGXFSZ, SIG_IGN);
+      // One game per data directory, for the whole run: two would write over each other.
+      engine::DataDirLock::Acquire(engine::Paths::DataDir());
+      // A store that cannot be opened or written stops the run before any play, so no
+      // win is played and then lost at its write.
+      engine::Store::Open();
+    }
   } catch (const std::bad_alloc&) {
     status = 1;
     std::cerr << kOutOfMemory;
@@ -331,10 +360,18 @@ int Runtime::Run(const Options& options) {
   }
   if (status != 0) {
     engine::Trace::Close();
+    engine::Store::Close();
+    engine::DataDirLock::Release();
     return status;
   }
   try {
     Loop(std::move(script));
+    // One more try of a failed store write before the dump reports the store; the close
+    // tries again and says so when it still fails.
+    try {
+      engine::Store::Save();
+    } catch (const engine::StoreError&) {
+    }
     WriteDump();
     // Asked for a picture and ended before its time (or was closed first): say so.
     if (window_ && !options_.screenshot.empty() && !window_->ScreenshotTaken()) {
@@ -356,9 +393,9 @@ int Runtime::Run(const Options& options) {
     window_.reset();
     return 1;
   }
-  Finish();
+  const bool saved = Finish();
   window_.reset();
-  return 0;
+  return saved ? 0 : 1;
 }
 
 void RequestQuit() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -196,6 +197,13 @@ struct StoreState {
   // Statements prepared once per open file, keyed by their SQL text (always a literal).
   std::vector<std::pair<const char*, sqlite3_stmt*>> statements;
   std::vector<std::string> warnings;  // logged once the lock is released
+  std::vector<std::string> errors;    // likewise
+  // Changes not yet on disk because their write failed (a full disk, a file-size limit):
+  // reads see them, and every later write and the close try them again, all in one
+  // transaction. `clearAll` stands for a delete-all that comes before them.
+  std::map<std::string, std::optional<int>, std::less<>> pending;
+  bool clearAll = false;
+  std::string trouble;  // why the last try failed; empty when everything is on disk
 };
 
 StoreState& S() {
@@ -203,10 +211,64 @@ StoreState& S() {
   return s;
 }
 
+Statement Prepared(sqlite3* db, const char* sql);
+
+bool HasPending(const StoreState& s) { return s.clearAll || !s.pending.empty(); }
+
+// Writes every pending change in one transaction. False (with the reason kept in
+// s.trouble, and the changes kept) when the write fails.
+bool WritePending(StoreState& s) {
+  if (!HasPending(s)) return true;
+  sqlite3* db = s.db;
+  try {
+    Exec(db, "BEGIN IMMEDIATE");
+    try {
+      if (s.clearAll) Exec(db, "DELETE FROM entries");
+      for (auto& [key, value] : s.pending) {
+        Statement st = Prepared(db, value ? "INSERT INTO entries (key, value) VALUES (?1, ?2) "
+                                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value"
+                               : "DELETE FROM entries WHERE key = ?1");
+        st.BindText(1, key);
+        if (value) st.BindInt(2, *value);
+        st.Step();
+      }
+      Exec(db, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const SqliteFailure& f) {
+    if (s.trouble != f.message)
+      s.warnings.push_back("store " + s.path.string() + ": cannot save " + std::to_string(s.pending.size() + s.clearAll) +
+                           " change(s), keeping them to try again: " + f.message);
+    s.trouble = f.message;
+    return false;
+  }
+  if (!s.trouble.empty()) s.warnings.push_back("store " + s.path.string() + ": the kept changes are saved now");
+  s.pending.clear();
+  s.clearAll = false;
+  s.trouble.clear();
+  return true;
+}
+
+// A clean close leaves the store file alone holding everything: the log is checkpointed
+// into it and removed with its index, so the file can be copied or restored by itself.
 void CloseLocked(StoreState& s) {
+  if (s.db && !WritePending(s)) {
+    s.errors.push_back("store " + s.path.string() + ": " + std::to_string(s.pending.size() + s.clearAll) +
+                       " change(s) could not be saved and are lost: " + s.trouble);
+  }
+  s.pending.clear();
+  s.clearAll = false;
+  s.trouble.clear();
   for (auto& [sql, stmt] : s.statements) sqlite3_finalize(stmt);
   s.statements.clear();
-  if (s.db) sqlite3_close_v2(s.db);
+  if (s.db) {
+    sqlite3_exec(s.db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    int keepLog = 0;
+    sqlite3_file_control(s.db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+    sqlite3_close_v2(s.db);
+  }
   s.db = nullptr;
   s.path.clear();
 }
@@ -233,12 +295,13 @@ sqlite3* OpenAt(const fs::path& path) {
     // A write-ahead log with a full sync at every commit: a write is durable when the call
     // returns, at one sync of the log instead of the rollback journal's several.
     //
-    // The log keeps its length: it is not deleted on close, and a checkpoint every
+    // While the store is open the log keeps its length: a checkpoint every
     // kCheckpointPages frames lets the next commit start over at its beginning. A commit
     // then overwrites frames in place, and its sync need not also flush a new file size
     // (a log that grows at every commit costs about half as much again per write). The
-    // log stays at about kCheckpointPages pages. Kept from before the first read, so that
-    // a file found unusable keeps its log for the move aside.
+    // log stays at about kCheckpointPages pages; a clean close empties and removes it.
+    // Kept from before the first read, so that a file found unusable keeps its log for
+    // the move aside.
     int keepLog = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
     sqlite3_busy_timeout(db, 5000);
@@ -246,6 +309,9 @@ sqlite3* OpenAt(const fs::path& path) {
     PrepareSchema(db);
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA synchronous = FULL");
+    // The store's temporary files (statement journals) are small: kept in memory, where
+    // a full or size-limited temporary folder cannot fail a write of the store.
+    Exec(db, "PRAGMA temp_store = MEMORY");
     Exec(db, ("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages)).c_str());
     CheckWritable(db);
   } catch (SqliteFailure& f) {
@@ -300,21 +366,26 @@ sqlite3* Db(StoreState& s) {
   return s.db;
 }
 
+// Logs what the store had to say, once its lock is released (a log sink may read it).
+struct FlushMessages {
+  StoreState& s;
+  ~FlushMessages() {
+    std::vector<std::string> warnings, errors;
+    {
+      std::lock_guard lock(s.mutex);
+      warnings.swap(s.warnings);
+      errors.swap(s.errors);
+    }
+    for (auto& w : warnings) Log::Warning(w);
+    for (auto& e : errors) Log::Error(e);
+  }
+};
+
 // Runs `body` on the open store, turning SQLite failures into StoreError naming the key.
 template <class F>
 auto WithDb(std::string_view what, F&& body) {
   auto& s = S();
-  struct FlushWarnings {
-    StoreState& s;
-    ~FlushWarnings() {
-      std::vector<std::string> warnings;
-      {
-        std::lock_guard lock(s.mutex);
-        warnings.swap(s.warnings);
-      }
-      for (auto& w : warnings) Log::Warning(w);
-    }
-  } flush{s};
+  FlushMessages flush{s};
   std::lock_guard lock(s.mutex);
   sqlite3* db = Db(s);
   try {
@@ -342,62 +413,149 @@ std::string KeyWhat(const char* op, std::string_view key) { return std::string(o
 
 fs::path Store::FilePath() { return Paths::DataDir() / kFileName; }
 
-int Store::GetInt(std::string_view key, int defaultValue) {
-  return WithDb(KeyWhat("read", key), [&](sqlite3* db) {
-    Statement s = Prepared(db, "SELECT value FROM entries WHERE key = ?1");
-    s.BindText(1, key);
-    return s.Step() ? s.Int(0) : defaultValue;
+namespace {
+
+// The file a write to `p` would reach: every link followed (a last one, too, even when it
+// points at a file that is not there yet), "." and ".." taken out.
+fs::path Reached(fs::path p) {
+  std::error_code ec;
+  p = fs::absolute(p, ec);
+  for (int hops = 0; hops < 40; ++hops) {
+    fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
+    p = (ec ? p.parent_path().lexically_normal() : parent) / p.filename();
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+    fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p.lexically_normal();
+}
+
+}  // namespace
+
+bool Store::IsStoreFile(const fs::path& path) {
+  if (path.empty()) return false;
+  const fs::path reached = Reached(path);
+  const std::string store = Reached(FilePath()).string();
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const fs::path file = store + suffix;
+    std::error_code ec;
+    if (reached == file || fs::equivalent(reached, file, ec)) return true;  // a hard link, too
+  }
+  return false;
+}
+
+namespace {
+
+// A value as the game sees it: a pending change over what the file holds.
+std::optional<int> ReadLocked(StoreState& s, sqlite3* db, std::string_view key) {
+  if (auto it = s.pending.find(key); it != s.pending.end()) return it->second;
+  if (s.clearAll) return std::nullopt;
+  Statement st = Prepared(db, "SELECT value FROM entries WHERE key = ?1");
+  st.BindText(1, key);
+  if (!st.Step()) return std::nullopt;
+  return st.Int(0);
+}
+
+std::map<std::string, int> AllLocked(StoreState& s, sqlite3* db) {
+  std::map<std::string, int> all;
+  if (!s.clearAll) {
+    Statement st = Prepared(db, "SELECT key, value FROM entries");
+    while (st.Step()) all.emplace(st.Text(0), st.Int(1));
+  }
+  for (auto& [key, value] : s.pending) {
+    if (value)
+      all[key] = *value;
+    else
+      all.erase(key);
+  }
+  return all;
+}
+
+// Records a change and writes it with every earlier one that is still pending. A failed
+// write is not an error here: the changes stay pending, reads see them, and the next
+// write or the close tries again.
+template <class F>
+void Change(std::string_view what, F&& change) {
+  WithDb(what, [&](sqlite3*) {
+    change(S());
+    WritePending(S());
   });
 }
 
+}  // namespace
+
+int Store::GetInt(std::string_view key, int defaultValue) {
+  return WithDb(KeyWhat("read", key),
+                [&](sqlite3* db) { return ReadLocked(S(), db, key).value_or(defaultValue); });
+}
+
 void Store::SetInt(std::string_view key, int value) {
-  WithDb(KeyWhat("write", key), [&](sqlite3* db) {
-    Statement s = Prepared(db, "INSERT INTO entries (key, value) VALUES (?1, ?2) "
-                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-    s.BindText(1, key);
-    s.BindInt(2, value);
-    s.Step();
+  Change(KeyWhat("write", key), [&](StoreState& s) { s.pending.insert_or_assign(std::string(key), value); });
+}
+
+void Store::Update(std::initializer_list<std::pair<std::string_view, std::function<int(std::optional<int>)>>> changes) {
+  std::string what = "update";
+  for (auto& [key, f] : changes) what += " '" + std::string(key) + "'";
+  // Read and written under the store's lock, and written in one transaction: no other
+  // write of this process comes between, and the data directory's lock keeps other
+  // games out.
+  Change(what, [&](StoreState& s) {
+    for (auto& [key, f] : changes) {
+      int next = f(ReadLocked(s, s.db, key));
+      s.pending.insert_or_assign(std::string(key), next);
+    }
   });
 }
 
 bool Store::HasKey(std::string_view key) {
-  return WithDb(KeyWhat("read", key), [&](sqlite3* db) {
-    Statement s = Prepared(db, "SELECT 1 FROM entries WHERE key = ?1");
-    s.BindText(1, key);
-    return s.Step();
-  });
+  return WithDb(KeyWhat("read", key), [&](sqlite3* db) { return ReadLocked(S(), db, key).has_value(); });
 }
 
 void Store::DeleteKey(std::string_view key) {
-  WithDb(KeyWhat("delete", key), [&](sqlite3* db) {
-    Statement s = Prepared(db, "DELETE FROM entries WHERE key = ?1");
-    s.BindText(1, key);
-    s.Step();
-  });
+  Change(KeyWhat("delete", key), [&](StoreState& s) { s.pending.insert_or_assign(std::string(key), std::nullopt); });
 }
 
 void Store::DeleteAll() {
-  WithDb("delete all", [&](sqlite3* db) {
-    Statement s = Prepared(db, "DELETE FROM entries");
-    s.Step();
+  Change("delete all", [](StoreState& s) {
+    s.pending.clear();
+    s.clearAll = true;
   });
 }
 
 std::vector<std::string> Store::Keys() {
   return WithDb("list keys", [&](sqlite3* db) {
     std::vector<std::string> keys;
-    Statement s = Prepared(db, "SELECT key FROM entries ORDER BY key");
-    while (s.Step()) keys.push_back(s.Text(0));
-    return keys;
+    for (auto& [key, value] : AllLocked(S(), db)) keys.push_back(key);
+    return keys;  // std::map: sorted by byte value
   });
 }
 
 std::map<std::string, int> Store::All() {
-  return WithDb("read all", [&](sqlite3* db) {
-    std::map<std::string, int> all;
-    Statement s = Prepared(db, "SELECT key, value FROM entries");
-    while (s.Step()) all.emplace(s.Text(0), s.Int(1));
-    return all;
+  return WithDb("read all", [&](sqlite3* db) { return AllLocked(S(), db); });
+}
+
+std::string Store::UnsavedReason() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  return HasPending(s) ? s.trouble : std::string();
+}
+
+std::vector<std::string> Store::UnsavedKeys() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  std::vector<std::string> keys;
+  if (s.clearAll) keys.push_back("*");
+  for (auto& [key, value] : s.pending) keys.push_back(key);
+  return keys;
+}
+
+void Store::Save() {
+  WithDb("save", [](sqlite3*) {
+    auto& s = S();
+    if (!WritePending(s))
+      throw SqliteFailure{0, std::to_string(s.pending.size() + s.clearAll) + " change(s) could not be saved: " +
+                                 s.trouble};
   });
 }
 
@@ -407,6 +565,7 @@ void Store::Open() {
 
 void Store::Close() {
   auto& s = S();
+  FlushMessages flush{s};
   std::lock_guard lock(s.mutex);
   CloseLocked(s);
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,10 +21,17 @@ class StoreError : public std::runtime_error {
 //
 // Opened on first use and reopened when the data directory changes. Every write is its
 // own transaction in a write-ahead log with synchronous=FULL, so it is on disk when the
-// call returns. The log (store.sqlite-wal, with its index store.sqlite-shm) stays beside
-// the file between runs and is part of the store: the three files are copied or moved
-// together, never the store file alone. A file
-// that is not a usable store (not a database, a damaged one, or another program's) is
+// call returns. While the store is open the log (store.sqlite-wal, with its index
+// store.sqlite-shm) is part of it; a clean close checkpoints the log into the file and
+// removes both, so that the store file alone then holds everything. After a crash they
+// stay, and the next open reads them: the files are copied or moved together.
+//
+// A write that fails (a full disk, a file-size limit, an I/O error) does not raise: the
+// change is kept in memory, reads see it, and the next write and the close try every kept
+// change again in one transaction. UnsavedReason says whether any is waiting; Save raises
+// when they still cannot be written.
+//
+// A file that is not a usable store (not a database, a damaged one, or another program's) is
 // moved aside (store.sqlite.broken-YYYYmmdd-HHMMSS) with a warning and a fresh store is
 // started in its place. A store that cannot be opened or written (permissions, a folder
 // in its place, a read-only data directory) is left alone and raises StoreError, which
@@ -36,6 +46,9 @@ class Store {
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
+  // Reads, changes and writes stored numbers as one step, in one transaction: each
+  // function gets the key's value (none when absent) and returns its new value.
+  static void Update(std::initializer_list<std::pair<std::string_view, std::function<int(std::optional<int>)>>> changes);
 
   static std::vector<std::string> Keys();  // sorted by byte value
   static std::map<std::string, int> All();
@@ -43,8 +56,19 @@ class Store {
   // Opens the store now and checks that it takes writes (otherwise the first use does);
   // raises StoreError when it cannot.
   static void Open();
-  // Closes the file; the next call opens it again.
+  // Writes the kept changes now; raises StoreError (naming the file and the reason) when
+  // they still cannot be written. They stay kept either way.
+  static void Save();
+  // Why kept changes are waiting (the last failure), or empty when everything is on disk.
+  static std::string UnsavedReason();
+  // The keys of the kept changes ("*" for a delete-all).
+  static std::vector<std::string> UnsavedKeys();
+  // Closes the file, trying the kept changes once more (a warning says when they are
+  // lost); the next call opens it again.
   static void Close();
+  // Whether `path`, however spelled (relative, through links, ..), is the store file of
+  // the current data directory or one of the files SQLite keeps beside it.
+  static bool IsStoreFile(const std::filesystem::path& path);
   // The file the store uses for the current data directory.
   static std::filesystem::path FilePath();
 };

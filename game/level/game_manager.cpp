@@ -50,7 +50,7 @@ void GameManager::OnFirstFrame() { Analytics::Instance()->SendLevelStart(Registr
 
 void GameManager::OnFrame() {
   if (engine::Input::GetKeyDown(engine::Key::N)) {
-    Registry::SetLevelIndex(Registry::LevelIndex() + 1);
+    Registry::SkipLevel();
     ReloadScene();
   }
 }
@@ -97,6 +97,9 @@ void GameManager::LoadLevel() {
 void GameManager::Match(Block* block) {
   if (!CountMatchedBlock(levelObjectives, block->blockType)) return;  // already met: not counted
   ++income;
+  // A gum pull may still land and match after the win was stored: its coins go to the
+  // money at once, as the win's did.
+  if (won_) Registry::AddMoney(1);
   UIManager::Instance()->UpdateObjectiveText();
 }
 
@@ -122,11 +125,15 @@ void GameManager::ControlWinLose() {
 
 void GameManager::LevelSuccess() {
   isLevelOver = true;
+  won_ = true;
   engine::Haptics::Success();
   Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
   SoundManager::Instance()->PlaySound(SoundType::LevelCompleted);
   InputManager::Instance()->StopInput();
-  Registry::SetLevelIndex(Registry::LevelIndex() + 1);
+  // The coins are stored with the level index, in one step: closing the game on the
+  // success panel (or a kill at any moment) loses neither, and the reward phase only
+  // shows them arriving.
+  Registry::RecordWin(income);
   UIManager::Instance()->OpenLevelSuccessPanel();
   engine::Log::Info("Success");
 }

@@ -58,4 +58,6 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
  private:
   // Every active gum links to its face-adjacent gums, after every feature is initialised.
   void InitializeGums();
+
+  bool won_ = false;  // the win (with its coins) is stored
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/services/log.h"
@@ -13,8 +14,7 @@ int32_t ReadInt(const char* key) { return engine::Store::GetInt(key, 0); }
 void WriteInt(const char* key, int32_t value) { engine::Store::SetInt(key, value); }
 // A stored negative count is read as 0; the warning is given once per key and value, as
 // the registry is read many times a scene.
-int32_t ReadCount(const char* key) {
-  const int32_t value = ReadInt(key);
+int32_t AsCount(const char* key, int32_t value) {
   if (value >= 0) return value;
   static std::map<std::string, int32_t> warned;
   auto [it, fresh] = warned.try_emplace(key, value);
@@ -24,6 +24,10 @@ int32_t ReadCount(const char* key) {
                          ", below 0; reading it as 0");
   }
   return 0;
+}
+int32_t ReadCount(const char* key) { return AsCount(key, ReadInt(key)); }
+int32_t NextLevelIndex(std::optional<int> stored) {
+  return std::min(AsCount(Registry::levelKey, stored.value_or(0)), Registry::kMaxLevelIndex) + 1;
 }
 bool ReadBool(const char* key) { return engine::Store::GetInt(key, 0) > 0; }
 void WriteBool(const char* key, bool value) { engine::Store::SetInt(key, value ? 1 : 0); }
@@ -38,6 +42,18 @@ int32_t Registry::SaturatedSum(int32_t a, int32_t b) {
 
 int32_t Registry::LevelIndex() { return std::min(ReadCount(levelKey), kMaxLevelIndex); }
 void Registry::SetLevelIndex(int32_t value) { WriteInt(levelKey, value); }
+void Registry::RecordWin(int32_t income) {
+  engine::Store::Update({{levelKey, NextLevelIndex},
+                         {moneyCountKey, [income](std::optional<int> stored) {
+                            return SaturatedSum(AsCount(moneyCountKey, stored.value_or(0)), income);
+                          }}});
+}
+void Registry::AddMoney(int32_t coins) {
+  engine::Store::Update({{moneyCountKey, [coins](std::optional<int> stored) {
+                            return SaturatedSum(AsCount(moneyCountKey, stored.value_or(0)), coins);
+                          }}});
+}
+void Registry::SkipLevel() { engine::Store::Update({{levelKey, NextLevelIndex}}); }
 int32_t Registry::HardLevelIndex() { return ReadInt(hardLevelKey); }
 void Registry::SetHardLevelIndex(int32_t value) { WriteInt(hardLevelKey, value); }
 int32_t Registry::MoneyCount() { return ReadCount(moneyCountKey); }

@@ -5,6 +5,8 @@
 // Stored numbers never wrap: the level index and the money read a stored negative value
 // as 0 (with a warning), sums with them saturate at INT32_MAX, and the level index reads
 // at most INT32_MAX - 1, so its increment and the level number (index + 1) always fit.
+// A change that reads a stored number (a won or skipped level) is one step of the store,
+// so that a kill or another writer never loses part of it.
 #include <cstdint>
 #include <limits>
 
@@ -29,6 +31,12 @@ class Registry {
   // Zero-based index of the level to play (levels won and skipped), 0 to kMaxLevelIndex.
   static int32_t LevelIndex();
   static void SetLevelIndex(int32_t value);
+  // A won level: the level index + 1 and the money + `income`, stored together.
+  static void RecordWin(int32_t income);
+  // Coins that arrive after the win was stored: the money + `coins`, in one step.
+  static void AddMoney(int32_t coins);
+  // A skipped level: the level index + 1.
+  static void SkipLevel();
   // Reserved for a hard-level mode.
   static int32_t HardLevelIndex();
   static void SetHardLevelIndex(int32_t value);

@@ -49,7 +49,8 @@ void UIManager::Remap(const engine::CloneMap& m) {
 void UIManager::Initialize() {
   UpdateObjectiveText();
   UpdateLevelText();
-  if (totalCoinText) totalCoinText->text = std::to_string(Registry::MoneyCount());
+  shownMoney_ = Registry::MoneyCount();
+  if (totalCoinText) totalCoinText->text = std::to_string(shownMoney_);
   if (!Registry::TutorialShown()) ShowTutorial(0);
   const auto& level = GameManager::Instance()->currentLevel;
   if (!Registry::Tutorial3Shown() && level && level->showTutorialZoom) ShowTutorial(2);
@@ -156,9 +157,12 @@ engine::Routine UIManager::LevelSuccessPhase() {
   engine::Ref<engine::Transform> pulse(coinImageTransform ? coinImageTransform->parent() : nullptr);
   if (pulse) tw::Scale(pulse.get(), engine::Vec3(kPulseScale), kPulseTime);
 
-  const int32_t target = Registry::SaturatedSum(Registry::MoneyCount(), GameManager::Instance()->income);
+  // The win stored the coins already: the counter runs from what it shows to the stored
+  // total, and the phase stores nothing.
+  const int32_t from = shownMoney_;
+  const int32_t target = Registry::MoneyCount();
   engine::Ref<engine::Text> counter = totalCoinText;
-  tw::ValueInt([] { return Registry::MoneyCount(); }, target, kCountUpTime,
+  tw::ValueInt([from] { return from; }, target, kCountUpTime,
                [counter](int value) {
                  if (counter) counter->text = std::to_string(value);
                },
@@ -183,7 +187,6 @@ engine::Routine UIManager::LevelSuccessPhase() {
   if (pulse) tw::Scale(pulse.get(), engine::Vec3(1), kPulseTime);
   co_await engine::Wait{kPulseTime};
 
-  Registry::SetMoneyCount(Registry::SaturatedSum(Registry::MoneyCount(), GameManager::Instance()->income));
   GameManager::Instance()->ReloadScene();
 }
 

@@ -50,7 +50,8 @@ class UIManager : public Trevalin::MonoSingleton<UIManager> {
   void OpenLevelFailedPanel();
   // The success panel's control: runs the reward phase once per level.
   void StartLevelSuccessPhase();
-  // Coins fly into the counter, the income is stored, the next level loads.
+  // Coins fly into the counter, which runs up to the stored money (the win stored the
+  // income), and the next level loads.
   engine::Routine LevelSuccessPhase();
   // True once the reward phase has been started in this scene.
   bool successPhaseStarted() const { return successPhaseStarted_; }
@@ -63,4 +64,5 @@ class UIManager : public Trevalin::MonoSingleton<UIManager> {
   static void OpenPanel(engine::GameObject* panel);
 
   bool successPhaseStarted_ = false;
+  int32_t shownMoney_ = 0;  // the money the counter shows since the scene started
 };

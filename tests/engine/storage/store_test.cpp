@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,11 +208,19 @@ TEST_F(StoreTest, MovingAsideNeverOverwritesAnEarlierBrokenFile) {
   EXPECT_TRUE(found);
 }
 
-// The write-ahead log outlives a clean close and holds frames of the old file; moved
+// A log left by a game that did not close (a crash) holds frames of the old file; moved
 // aside with it, it never lends those frames to the fresh store that takes its place.
 TEST_F(StoreTest, LogOfAStoreFoundBrokenMovesAsideWithItAndTheFreshStoreStartsEmpty) {
-  for (int v = 1; v <= 5; ++v) Store::SetInt("LevelKey", v);
   Store::Close();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int v = 1; v <= 5; ++v) Store::SetInt("LevelKey", v);
+    _exit(0);  // without closing: the log stays, as after a crash
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(fs::exists(file().string() + "-wal"));
   WriteFile(file(), "garbage");
 
@@ -225,18 +234,46 @@ TEST_F(StoreTest, LogOfAStoreFoundBrokenMovesAsideWithItAndTheFreshStoreStartsEm
   EXPECT_EQ(broken, (std::vector<fs::path>{broken[0], broken[0].string() + "-shm", broken[0].string() + "-wal"}));
 }
 
-// The log keeps its length, but a checkpoint bounds it however many writes and sessions
-// go by, and every key keeps its last value.
+// While the store is open the log keeps its length, but a checkpoint bounds it however
+// many writes go by; every clean close leaves the store file alone, holding every key's
+// last value.
 TEST_F(StoreTest, LogStaysBoundedOverManyWritesAndReopens) {
   constexpr int kWrites = 700;
   for (int v = 1; v <= kWrites; ++v) {
     Store::SetInt(v % 2 ? "LevelKey" : "MoneyCountKey", v);
-    if (v % 250 == 0) Store::Close();
+    if (v % 250 == 0) {
+      EXPECT_LT(fs::file_size(file().string() + "-wal"), 2u << 20);
+      Store::Close();
+      EXPECT_FALSE(fs::exists(file().string() + "-wal")) << "after " << v << " writes";
+      EXPECT_FALSE(fs::exists(file().string() + "-shm")) << "after " << v << " writes";
+    }
   }
   Store::Close();
-  EXPECT_LT(fs::file_size(file().string() + "-wal"), 2u << 20);
   EXPECT_EQ(Store::GetInt("LevelKey"), kWrites - 1);
   EXPECT_EQ(Store::GetInt("MoneyCountKey"), kWrites);
+}
+
+// A backup is the store file alone, copied while the game is closed: put back (beside a
+// log of later writes, or without one) it reads as it was copied.
+TEST_F(StoreTest, FileCopiedAfterACleanCloseIsACompleteBackup) {
+  for (int v = 1; v <= 40; ++v) Store::SetInt("LevelKey", v);
+  Store::SetInt("MoneyCountKey", 77);
+  Store::Close();
+  const fs::path backup = dir / "backup.sqlite";
+  fs::copy_file(file(), backup);
+
+  fs::path other = MakeTempDir("store");
+  fs::copy_file(backup, other / "store.sqlite");
+  engine::Paths::SetDataDir(other);
+  EXPECT_EQ(Store::All(), (std::map<std::string, int>{{"LevelKey", 40}, {"MoneyCountKey", 77}}));
+  Store::Close();
+  fs::remove_all(other);
+
+  engine::Paths::SetDataDir(dir);
+  Store::SetInt("LevelKey", 41);
+  Store::Close();
+  fs::copy_file(backup, file(), fs::copy_options::overwrite_existing);
+  EXPECT_EQ(Store::GetInt("LevelKey"), 40);
 }
 
 // Files the store may not open or write are left where they are: they may hold the
@@ -369,6 +406,157 @@ TEST_F(StoreTest, WritesThatReturnedSurviveAKillAndTheFileStaysSound) {
     EXPECT_TRUE(BrokenFiles(dir).empty());
     floor = level;
   }
+}
+
+// Both keys of one Update land together, or neither does, wherever the kill falls.
+TEST_F(StoreTest, UpdateIsOneStepThatAKillNeverSplits) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  Store::Close();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    for (int v = 1;; ++v) {
+      Store::Update({{"LevelKey", [](std::optional<int> old) { return old.value_or(0) + 1; }},
+                     {"MoneyCountKey", [](std::optional<int> old) { return old.value_or(0) + 3; }}});
+      if (write(pipeFds[1], &v, sizeof v) != sizeof v) _exit(1);
+    }
+  }
+  close(pipeFds[1]);
+  int acknowledged = 0, v = 0;
+  while (acknowledged < 30 && read(pipeFds[0], &v, sizeof v) == sizeof v) acknowledged = v;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  while (read(pipeFds[0], &v, sizeof v) == sizeof v) acknowledged = v;
+  close(pipeFds[0]);
+  const int level = Store::GetInt("LevelKey");
+  EXPECT_GE(level, acknowledged);
+  EXPECT_EQ(Store::GetInt("MoneyCountKey"), 3 * level);
+}
+
+TEST_F(StoreTest, UpdateSeesAbsentKeysAsNoneAndWritesTheResult) {
+  Store::SetInt("MoneyCountKey", 10);
+  std::optional<int> seenLevel = -1, seenMoney;
+  Store::Update({{"LevelKey",
+                  [&](std::optional<int> old) {
+                    seenLevel = old;
+                    return 1;
+                  }},
+                 {"MoneyCountKey", [&](std::optional<int> old) {
+                    seenMoney = old;
+                    return *old + 5;
+                  }}});
+  EXPECT_EQ(seenLevel, std::nullopt);
+  EXPECT_EQ(seenMoney, 10);
+  Store::Close();
+  EXPECT_EQ(Store::All(), (std::map<std::string, int>{{"LevelKey", 1}, {"MoneyCountKey", 15}}));
+}
+
+// Output files of a run are checked against these before anything is written.
+TEST_F(StoreTest, StoreFileIsRecognisedHoweverItIsSpelled) {
+  Store::SetInt("LevelKey", 1);  // the store and its log exist; the journal does not
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(file(), dir / "link");
+  fs::create_symlink(file().string() + "-journal", dir / "dangling");
+  fs::create_symlink(dir, dir / "sub" / "up");
+  fs::create_hard_link(file(), dir / "hard");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir / "sub");
+  struct Case {
+    fs::path path;
+    bool store;
+  };
+  const Case cases[] = {
+      {file(), true},
+      {"../store.sqlite", true},
+      {dir / "sub" / ".." / "store.sqlite", true},
+      {dir / "." / "store.sqlite-wal", true},
+      {dir / "store.sqlite-shm", true},
+      {dir / "store.sqlite-journal", true},  // not there: it would be made
+      {dir / "link", true},
+      {dir / "dangling", true},
+      {"up/store.sqlite", true},
+      {dir / "hard", true},
+      {dir / "store.sqlite.bak", false},
+      {dir / "sub" / "store.sqlite", false},
+      {dir / "dump.json", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Store::IsStoreFile(c.path), c.store) << c.path;
+  fs::current_path(cwd);
+}
+
+// A write that fails is kept: reads see it, the run is not stopped, and the next write
+// saves it with its own. Under a file-size limit that the store's log has reached, in a
+// child process that can raise the limit again.
+TEST_F(StoreTest, FailedWriteIsKeptAndSavedByTheNextWriteOnceTheDiskTakesIt) {
+  Store::Close();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    auto check = [](bool ok, int code) {
+      if (!ok) _exit(code);
+    };
+    Store::SetInt("LevelKey", 1);
+    const auto logSize = fs::file_size(file().string() + "-wal");
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full = limit;
+    limit.rlim_cur = static_cast<rlim_t>(logSize);
+    check(setrlimit(RLIMIT_FSIZE, &limit) == 0, 10);
+    Store::SetInt("LevelKey", 2);
+    Store::Update({{"MoneyCountKey", [](std::optional<int> old) { return old.value_or(0) + 7; }}});
+    Store::DeleteKey("Sounds");
+    check(Store::GetInt("LevelKey") == 2, 11);
+    check(Store::GetInt("MoneyCountKey") == 7, 12);
+    check(Store::All() == std::map<std::string, int>{{"LevelKey", 2}, {"MoneyCountKey", 7}}, 13);
+    check(!Store::UnsavedReason().empty(), 14);
+    check(Store::UnsavedKeys() == std::vector<std::string>{"LevelKey", "MoneyCountKey", "Sounds"}, 15);
+    bool raised = false;
+    try {
+      Store::Save();
+    } catch (const engine::StoreError& e) {
+      raised = std::string(e.what()).find(file().string()) != std::string::npos;
+    }
+    check(raised, 16);
+    check(setrlimit(RLIMIT_FSIZE, &full) == 0, 17);
+    Store::SetInt("Musics", 0);
+    check(Store::UnsavedReason().empty() && Store::UnsavedKeys().empty(), 18);
+    _exit(0);  // no close: what is on disk came from the writes alone
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
+  EXPECT_EQ(Store::All(), (std::map<std::string, int>{{"LevelKey", 2}, {"MoneyCountKey", 7}, {"Musics", 0}}));
+}
+
+TEST_F(StoreTest, ChangesThatCannotBeSavedAtTheCloseAreReportedAsLost) {
+  Store::Close();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    Store::SetInt("LevelKey", 1);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(fs::file_size(file().string() + "-wal"));
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+    Store::SetInt("LevelKey", 2);
+    engine::LogCapture log;
+    Store::Close();
+    bool said = false;
+    for (auto& line : log.Lines()) said = said || line.text.find("are lost") != std::string::npos;
+    _exit(said ? 0 : 11);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Store::GetInt("LevelKey"), 1);
 }
 
 }  // namespace

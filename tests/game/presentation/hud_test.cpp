@@ -202,6 +202,7 @@ TEST_F(HudTest, PanelsStayInvisibleForHalfASecondThenGrowWithOvershoot) {
 
 class RewardPhaseTest : public HudTest {
  protected:
+  // Wins a level with `income` coins on a stored total of `money`: the win stores them.
   void LoadWith(int coins, int money, int income) {
     Registry::SetMoneyCount(money);
     gametest::SceneSetup s;
@@ -210,14 +211,19 @@ class RewardPhaseTest : public HudTest {
     Load(s);
     Step();
     game()->income = income;
+    game()->LevelSuccess();
     sceneId = game()->GetInstanceID();
   }
   bool Reloaded() const { return game()->GetInstanceID() != sceneId; }
   int sceneId = 0;
 };
 
-TEST_F(RewardPhaseTest, TenCoinsIncomeTwelveStoresOnceAndReloadsAfterPointEightSeconds) {
+TEST_F(RewardPhaseTest, TheWinStoresTheCoinsAndThePhaseOnlyCountsThemIn) {
   LoadWith(10, 100, 12);
+  // Stored with the level index: a game closed on the success panel keeps both.
+  EXPECT_EQ(Registry::MoneyCount(), 112);
+  EXPECT_EQ(Registry::LevelIndex(), 1);
+  EXPECT_EQ(ui()->totalCoinText->text, "100");  // the counter runs only in the phase
   std::vector<engine::Ref<engine::GameObject>> coins = ui()->coinImages;
   engine::Ref<engine::Text> counter = ui()->totalCoinText;
   engine::Ref<engine::Transform> pulse(ui()->coinImageTransform->parent());
@@ -239,14 +245,14 @@ TEST_F(RewardPhaseTest, TenCoinsIncomeTwelveStoresOnceAndReloadsAfterPointEightS
 
   StepFor(0.25f);  // 0.45 s: the count-up is halfway from 100 to 112
   EXPECT_NEAR(std::stoi(counter->text), 106, 1);
-  EXPECT_EQ(Registry::MoneyCount(), 100);
+  EXPECT_EQ(Registry::MoneyCount(), 112);
 
   StepFor(0.33f);  // just before 0.8 s
   EXPECT_FALSE(Reloaded());
-  EXPECT_EQ(Registry::MoneyCount(), 100);
   StepFor(0.04f);
   EXPECT_TRUE(Reloaded());
-  EXPECT_EQ(Registry::MoneyCount(), 112);
+  EXPECT_EQ(Registry::MoneyCount(), 112);  // not added a second time
+  EXPECT_EQ(Registry::LevelIndex(), 1);
   EXPECT_EQ(SoundCount(SoundType::Button), 2);  // the press and the reload
   EXPECT_EQ(ui()->totalCoinText->text, "112");  // the new scene starts from the stored total
   EXPECT_FALSE(ui()->successPhaseStarted());
@@ -288,9 +294,25 @@ TEST_F(RewardPhaseTest, StartAfterThePhaseRanIsIgnoredToo) {
   EXPECT_EQ(Registry::MoneyCount(), 4);
 }
 
+// A block matched after the win (a gum pull that lands late) reaches the money at once.
+TEST_F(RewardPhaseTest, CoinMatchedAfterTheWinIsStoredOnceAndCountedIn) {
+  LoadWith(0, 10, 2);
+  EXPECT_EQ(Registry::MoneyCount(), 12);
+  game()->Match(game()->allBlocks[0].get());
+  EXPECT_EQ(game()->income, 3);
+  EXPECT_EQ(Registry::MoneyCount(), 13);
+  engine::Ref<engine::Text> counter = ui()->totalCoinText;
+  ui()->StartLevelSuccessPhase();
+  StepFor(0.32f);
+  EXPECT_TRUE(Reloaded());
+  EXPECT_EQ(Registry::MoneyCount(), 13);
+  EXPECT_EQ(ui()->totalCoinText->text, "13");
+}
+
 TEST_F(RewardPhaseTest, MoneyAtTheTopStaysThereInsteadOfWrapping) {
   constexpr int kMax = std::numeric_limits<int32_t>::max();
   LoadWith(2, kMax - 1, 12);
+  EXPECT_EQ(Registry::MoneyCount(), kMax);
   engine::Ref<engine::Text> counter = ui()->totalCoinText;
   ui()->StartLevelSuccessPhase();
   for (int f = 0; f < 30; ++f) {
