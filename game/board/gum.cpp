@@ -130,8 +130,8 @@ engine::Routine Gum::SendBlockInventory(float delay) {
   }
 
   co_await engine::Wait{delay + kGumPullDelay};
-  // A tap refused during the wait has set the count to 1: the group announces itself
-  // again as it leaves.
+  // A tap refused during the wait may have set the count to 1: the group announces
+  // itself again as it leaves.
   if (group.addingCount) InventoryManager::Instance()->addingCount = *group.addingCount;
   for (const engine::Ref<Gum>& gum : group.gums)
     if (gum && gum->featuredBlock) gum->featuredBlock->GoToInventory(true);
