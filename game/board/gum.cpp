@@ -58,9 +58,14 @@ bool Gum::TapCondition() {
 
 namespace {
 
-// The gums that a pull started on `start` reaches, in sweep order, `start` first when
-// it is unfinished. The group is walked through the links the gums made at the start.
-std::vector<Gum*> SweepFrom(Gum* start) {
+struct GroupSweep {
+  std::vector<engine::Ref<Gum>> gums;  // in sweep order, the start first when it is unfinished
+  std::optional<int32_t> addingCount;  // the tray's expected arrivals for the group
+};
+
+// The sweep of a pull started on `start`, walked through the links the gums made at
+// the level's start.
+GroupSweep SweepFrom(Gum* start) {
   std::vector<Gum*> gums;
   std::unordered_map<const Gum*, size_t> indexOf;
   const auto add = [&](Gum* g) {
@@ -81,9 +86,11 @@ std::vector<Gum*> SweepFrom(Gum* start) {
       links[i].push_back({indexOf.at(link.gum.get()), strand.value_or(GumStrand::Forward)});
     }
   }
-  std::vector<Gum*> swept;
-  for (size_t i : SweepGumGroup(0, links, finished).swept) swept.push_back(gums[i]);
-  return swept;
+  const GumPull pull = SweepGumGroup(0, links, finished);
+  GroupSweep sweep;
+  sweep.addingCount = pull.addingCount;
+  for (size_t i : pull.swept) sweep.gums.emplace_back(gums[i]);
+  return sweep;
 }
 
 }  // namespace
@@ -92,12 +99,14 @@ std::vector<Gum*> SweepFrom(Gum* start) {
 // The gum that is tapped takes the sweep from the rules and starts the others' pulls one
 // after the other, in that order, rather than each gum starting its links' pulls from
 // within its own first step: the effects and their order are the same, and a long chain
-// of gums cannot run the call stack out.
+// of gums cannot run the call stack out. The tapped gum also sends the whole group, in
+// sweep order, so the tray's count of expected arrivals covers every block of it.
 engine::Routine Gum::SendBlockInventory(float delay) {
   GameManager* game = GameManager::Instance();
   game->isGumInProgress = true;
   if (finished) co_return;  // the pull that reached this gum lowers the flag
-  const std::vector<Gum*> group = sweeping_ ? std::vector<Gum*>{} : SweepFrom(this);
+  const bool leads = !sweeping_;
+  const GroupSweep group = leads ? SweepFrom(this) : GroupSweep{};
 
   finished = true;
   if (featuredBlock) featuredBlock->featureType = FeatureType::None;
@@ -111,16 +120,21 @@ engine::Routine Gum::SendBlockInventory(float delay) {
   if (featuredBlock)
     tw::ShakePosition(featuredBlock->transform(), kShakeTime, kShakeStrength, kShakeVibrato, kShakeRandomness, false,
                       true);
-  InventoryManager::Instance()->addingCount = PullAddingCount(connectedGums.size());
+  if (!leads) co_return;  // the gum that leads the pull sends this gum's block
 
-  for (size_t i = 1; i < group.size(); ++i) {
-    group[i]->sweeping_ = true;
-    StartRoutine(group[i]->SendBlockInventory(0));
-    group[i]->sweeping_ = false;
+  if (group.addingCount) InventoryManager::Instance()->addingCount = *group.addingCount;
+  for (size_t i = 1; i < group.gums.size(); ++i) {
+    group.gums[i]->sweeping_ = true;
+    StartRoutine(group.gums[i]->SendBlockInventory(0));
+    group.gums[i]->sweeping_ = false;
   }
 
   co_await engine::Wait{delay + kGumPullDelay};
-  if (featuredBlock) featuredBlock->GoToInventory(true);
+  // A tap refused during the wait may have set the count to 1: the group announces
+  // itself again as it leaves.
+  if (group.addingCount) InventoryManager::Instance()->addingCount = *group.addingCount;
+  for (const engine::Ref<Gum>& gum : group.gums)
+    if (gum && gum->featuredBlock) gum->featuredBlock->GoToInventory(true);
   co_await engine::Wait{kGumReleaseDelay};
   game->isGumInProgress = false;
 }

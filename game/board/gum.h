@@ -3,9 +3,10 @@
 // to its neighbours and shows the strand facing each one. A tap on a gummed block starts
 // a pull: it sweeps the linked group depth-first within the tap's step (every gum
 // stretches, its strands shrink, its block shakes), and 0.5 s later every block of the
-// group leaves for the tray in the same frame; taps that do not come from a gum are
-// refused until 0.05 s after that. Which gums link, which strand faces which neighbour
-// and how many arrivals each pulled gum announces come from board_rules.h.
+// group leaves for the tray in the same frame, sent by the tapped gum in sweep order;
+// taps that do not come from a gum are refused until 0.05 s after that. Which gums
+// link, which strand faces which neighbour, which gums a pull reaches and how many
+// arrivals the tray expects from them come from board_rules.h.
 #include <vector>
 
 #include "engine/core/object.h"

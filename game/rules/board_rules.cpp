@@ -48,8 +48,6 @@ std::vector<std::vector<GumLink>> LinkGums(std::span<const engine::IVec3> gumCel
   return links;
 }
 
-int32_t PullAddingCount(size_t linkCount) { return static_cast<int32_t>(linkCount) + 1; }
-
 GumPull SweepGumGroup(size_t start, const std::vector<std::vector<GumLink>>& links, std::vector<bool>& finished) {
   GumPull pull;
   // Depth-first on an explicit stack: a long gum chain must not exhaust the call stack.
@@ -61,7 +59,6 @@ GumPull SweepGumGroup(size_t start, const std::vector<std::vector<GumLink>>& lin
   const auto visit = [&](size_t g) {
     if (finished[g]) return;
     finished[g] = true;
-    pull.addingCount = PullAddingCount(links[g].size());
     pull.swept.push_back(g);
     stack.push_back({g, 0});
   };
@@ -75,5 +72,6 @@ GumPull SweepGumGroup(size_t start, const std::vector<std::vector<GumLink>>& lin
     const size_t next = links[top.gum][top.nextLink++].gum;
     visit(next);  // may grow the stack: `top` is not used after this
   }
+  if (!pull.swept.empty()) pull.addingCount = static_cast<int32_t>(pull.swept.size());
   return pull;
 }

@@ -12,10 +12,11 @@
 // - Gum links: every gum links to each gum on a face-adjacent cell, taking the
 //   candidates in the scene's search order, and shows the strand facing it.
 // - A gum pull sweeps depth-first over the links: each gum reached for the first time
-//   is finished, releases its block, announces its link count + 1 as the tray's
-//   expected arrivals (overwriting the previous gum's value, so the last gum reached
-//   decides), then pulls its own links in order. A finished gum ends the sweep there.
-//   The swept blocks leave together, in sweep order, 0.5 s after the tap.
+//   is finished, releases its block, then pulls its own links in order. A finished
+//   gum ends the sweep there. The sweep reaches the whole linked group, whatever its
+//   shape. The swept blocks leave together, in sweep order, 0.5 s after the tap, and
+//   the tray expects one arrival per swept block, so it resolves once, after the
+//   group's last arrival.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -81,12 +82,11 @@ struct GumLink {
 // The links of every gum; `gumCells` in the scene's search order.
 std::vector<std::vector<GumLink>> LinkGums(std::span<const engine::IVec3> gumCells);
 
-// The expected arrivals a pulled gum announces.
-int32_t PullAddingCount(size_t linkCount);
-
 struct GumPull {
-  std::vector<size_t> swept;           // gums finished by this pull, in sweep order
-  std::optional<int32_t> addingCount;  // the tray's expected arrivals it leaves; nullopt: unchanged
+  std::vector<size_t> swept;  // gums finished by this pull, in sweep order
+  // The tray's expected arrivals: one per swept block. nullopt when nothing was swept
+  // (the count is left as it is).
+  std::optional<int32_t> addingCount;
 };
 
 // The pull started on gum `start`. Marks the swept gums in `finished`.

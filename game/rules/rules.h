@@ -8,8 +8,8 @@
 //   level_rules.h  which template a stored level index plays; counting a matched
 //                  block against the objectives; the win and loss test
 //   board_rules.h  barrels (which departures break them, a closed barrel only
-//                  knocks) and gum (links, the depth-first pull sweep, the expected
-//                  arrivals each pulled gum announces)
+//                  knocks) and gum (links, the depth-first pull sweep of the whole
+//                  linked group, the arrivals the tray expects from it)
 //
 // Everything here is pure: values and cell indices in, decisions out. Nothing reads
 // the scene, plays a sound or starts a tween.

@@ -13,9 +13,9 @@
 //   every slot is occupied. The tray resolves (match pass, then the win and loss
 //   test) after a placed arrival that has just brought the count to exactly 0, and
 //   also whenever the tray is full after the arrival, placed or not: a gum group
-//   announces fewer arrivals than it sends, and a full tray left without a
-//   resolution would leave the level with no outcome. A full tray with a run of
-//   three at its front is matched; without one it loses.
+//   larger than the free slots fills the tray before its count runs out, and a full
+//   tray left without a resolution would leave the level with no outcome. A full
+//   tray with a run of three at its front is matched; without one it loses.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -129,6 +129,45 @@ TEST(Solver, KeepsTheFreeSlotsItIsAskedToKeep) {
   EXPECT_GT(f.randomWinShare, 0.0);
 }
 
+TEST(Solver, ProvesAGumGroupWinsWithTheTapThatSendsItWhole) {
+  constexpr FeatureType kGum = FeatureType::Gum;
+  const auto level = [](engine::IVec3 size, std::vector<LevelData> blocks, T objective) {
+    LevelDefinition l;
+    l.gridLength = size;
+    l.levelDataList = std::move(blocks);
+    l.levelObjectiveList = {{objective, 3}};
+    return l;
+  };
+  struct Case {
+    const char* name;
+    LevelDefinition level;
+    size_t taps;
+  };
+  const Case cases[] = {
+      {"a row of three, nothing else",
+       level({3, 3, 3}, {At(T::Heart, 0, 0, 0, kGum), At(T::Heart, 1, 0, 0, kGum), At(T::Heart, 2, 0, 0, kGum)},
+             T::Heart),
+       1},
+      {"an L of three", level({2, 2, 1}, {At(T::Heart, 0, 1, 0, kGum), At(T::Heart, 0, 0, 0, kGum),
+                                          At(T::Heart, 1, 0, 0, kGum)},
+                              T::Heart),
+       1},
+      {"two Rockets, then Fire, Fire, Rocket",
+       level({5, 1, 5},
+             {At(T::Rocket, 0, 0, 0), At(T::Rocket, 2, 0, 0), At(T::Fire, 0, 0, 2, kGum), At(T::Fire, 1, 0, 2, kGum),
+              At(T::Rocket, 2, 0, 2, kGum), At(T::Fire, 4, 0, 4)},
+             T::Rocket),
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SolveResult r = Solve(c.level);
+    ASSERT_EQ(r.verdict, Verdict::Winnable) << r.reason;
+    EXPECT_EQ(r.line.size(), c.taps);
+    EXPECT_TRUE(LineWins(c.level, r.line));
+  }
+}
+
 // Every shipped level is proven winnable with a line that replays to a win.
 TEST(ShippedLevelsSolved, EveryLevelHasAWinningLine) {
   for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels")) {

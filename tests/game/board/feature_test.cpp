@@ -223,9 +223,11 @@ TEST_F(FeatureTest, TwoLinkedGumsStretchAtOnceAndLeaveTogetherHalfASecondLater) 
     EXPECT_EQ(g->featureType, FeatureType::None);
     EXPECT_EQ(GumOf(g)->animator->currentStateName(), Gum::kStretchState);
   }
-  // Other blocks are refused while the pull runs. (Through the pointer the tap would
-  // also reset the expected count to 1.)
+  // Other blocks are refused while the pull runs. The pointer sets the expected count
+  // to 1 before it hands the block over, refused or not; the group still resolves the
+  // tray once, after its last arrival.
   Block* plain = BlockAt({2, 0, 0});
+  tray()->addingCount = 1;
   plain->GoToInventory(false);
   EXPECT_FALSE(plain->isInInventory);
 
@@ -258,7 +260,7 @@ TEST_F(FeatureTest, TwoLinkedGumsStretchAtOnceAndLeaveTogetherHalfASecondLater) 
   EXPECT_EQ(SoundCount(SoundType::GumStretch), 0);
 }
 
-TEST_F(FeatureTest, PullSweepsTheGroupInTheRulesOrderAndLeavesTheLastReachedGumsCount) {
+TEST_F(FeatureTest, PullSendsTheWholeGroupInTheRulesOrderAndTheTrayExpectsEveryBlock) {
   struct Case {
     const char* name;
     std::vector<IVec3> gums;
@@ -270,6 +272,7 @@ TEST_F(FeatureTest, PullSweepsTheGroupInTheRulesOrderAndLeavesTheLastReachedGums
       {"three in a row, tapped in the middle", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 1},
       {"a T", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, 3},
       {"a square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 2},
+      {"an L", {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 4},
       {"two groups apart", {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {3, 1, 0}}, 2},
   };
   for (const Case& c : cases) {
@@ -284,22 +287,25 @@ TEST_F(FeatureTest, PullSweepsTheGroupInTheRulesOrderAndLeavesTheLastReachedGums
     std::vector<bool> finished(c.gums.size(), false);
     const GumPull expected = SweepGumGroup(c.tapped, LinkGums(c.gums), finished);
     Tap(BlockAt(c.gums[c.tapped]));
-    EXPECT_EQ(tray()->addingCount, *expected.addingCount);
+    EXPECT_EQ(tray()->addingCount, static_cast<int32_t>(expected.swept.size()));
     EXPECT_EQ(SoundCount(SoundType::GumStretch), static_cast<int>(expected.swept.size()));
     for (size_t i = 0; i < c.gums.size(); ++i) EXPECT_EQ(GumOf(BlockAt(c.gums[i]))->finished, finished[i]) << i;
     StepFor(0.6f);
     EXPECT_FALSE(game()->isGumInProgress);
+    EXPECT_EQ(tray()->addingCount, 0);  // the last of the group was the last expected
+    EXPECT_EQ(SoundCount(SoundType::Tap), static_cast<int>(expected.swept.size()));
     // The blocks reached the tray in sweep order (distinct symbols keep their arrival order).
     std::string arrived;
     for (size_t g : expected.swept) arrived += Letter(static_cast<BlockType>(g));
     EXPECT_EQ(TrayText().substr(0, arrived.size()), arrived);
+    EXPECT_EQ(TrayText().find_first_not_of('.', arrived.size()), std::string::npos);
   }
 }
 
-TEST_F(FeatureTest, LargerGroupAnnouncesFewerArrivalsSoTheLastIsRefusedWhileAMatchWaits) {
-  // Tray: one Heart. Gums Heart, Heart, Moon in a row, tapped at the first: the sweep
-  // leaves an expected count of 2, so the two Hearts resolve the tray and the Moon
-  // finds the match waiting and stays on its cell as a plain block.
+TEST_F(FeatureTest, AGroupOfThreeResolvesTheTrayOnceAfterItsLastArrival) {
+  // Tray: one Heart. Gums Heart, Heart, Moon in a row, tapped at the first: all three
+  // arrive before the tray resolves, so the three Hearts match and the Moon moves to
+  // the front.
   LoadPlaced(Level({4, 1, 1}, {Entry(BlockType::Heart, {0, 0, 0}, FeatureType::Gum),
                                Entry(BlockType::Heart, {1, 0, 0}, FeatureType::Gum),
                                Entry(BlockType::Moon, {2, 0, 0}, FeatureType::Gum), Entry(BlockType::Heart, {3, 0, 0})}));
@@ -307,34 +313,37 @@ TEST_F(FeatureTest, LargerGroupAnnouncesFewerArrivalsSoTheLastIsRefusedWhileAMat
   TapAndSettle(BlockAt({3, 0, 0}));
   Block* moon = BlockAt({2, 0, 0});
   Tap(BlockAt({0, 0, 0}));
-  EXPECT_EQ(tray()->addingCount, 2);
-  StepFor(0.6f);
-  EXPECT_FALSE(moon->isInInventory);
-  EXPECT_EQ(moon->occupiedGrid->occupiedBlock.get(), moon);
-  EXPECT_EQ(moon->featureType, FeatureType::None);
+  EXPECT_EQ(tray()->addingCount, 3);
+  StepFor(0.52f);
+  EXPECT_TRUE(moon->isInInventory);
+  EXPECT_EQ(TrayText(), "HHHM...");
+  EXPECT_TRUE(tray()->isControlInProgress);  // one resolution, started by the Moon
   StepFor(0.5f);
   EXPECT_EQ(SoundCount(SoundType::MatchCombo1), 3);
-  EXPECT_EQ(TrayText(), ".......");
-  TapAndSettle(moon);
-  EXPECT_TRUE(moon->isInInventory);
-  EXPECT_EQ(SoundCount(SoundType::GumStretch), 3);  // its gum is spent
+  EXPECT_EQ(TrayText(), "M......");
+  EXPECT_EQ(tray()->addingCount, 0);
 }
 
-TEST_F(FeatureTest, LastArrivalOfALargerGroupThatFillsTheTrayStillEndsTheLevel) {
-  // Four distinct blocks in the tray, then a row of three distinct gums: the count
-  // reaches 0 at the second arrival, whose resolution finds nothing; the third fills
-  // the tray with no run of three, and the level is lost rather than left waiting.
-  std::vector<LevelData> entries;
-  for (int i = 0; i < 4; ++i) entries.push_back(Entry(static_cast<BlockType>(i), {i, 0, 0}));
-  for (int i = 4; i < 7; ++i) entries.push_back(Entry(static_cast<BlockType>(i), {i, 0, 0}, FeatureType::Gum));
-  LoadPlaced(Level({7, 1, 1}, entries, {{BlockType::Clover, 3}}));
-  Step();
-  for (int i = 0; i < 4; ++i) TapAndSettle(BlockAt({i, 0, 0}));
-  Tap(BlockAt({4, 0, 0}));
-  StepFor(1.0f);
-  EXPECT_EQ(TrayText().find('.'), std::string::npos);
-  EXPECT_TRUE(game()->isLevelOver);
-  EXPECT_EQ(SoundCount(SoundType::LevelFail), 1);
+TEST_F(FeatureTest, AGroupLargerThanTheFreeSlotsFillsTheTrayAndLoses) {
+  // Distinct blocks in the tray, then a row of three distinct gums: whether the group's
+  // last arrival fills the tray or the tray fills before it, the full tray holds no run
+  // of three and the level is lost rather than left waiting.
+  for (int occupied = 4; occupied <= 6; ++occupied) {
+    SCOPED_TRACE(occupied);
+    std::vector<LevelData> entries;
+    for (int i = 0; i < occupied; ++i) entries.push_back(Entry(static_cast<BlockType>(i), {i, 0, 0}));
+    for (int i = occupied; i < occupied + 3; ++i)
+      entries.push_back(Entry(static_cast<BlockType>(i), {i, 0, 0}, FeatureType::Gum));
+    LoadPlaced(Level({occupied + 3, 1, 1}, entries, {{BlockType::Clover, 3}}));
+    Step();
+    engine::Audio::RecordingBackend()->Clear();
+    for (int i = 0; i < occupied; ++i) TapAndSettle(BlockAt({i, 0, 0}));
+    Tap(BlockAt({occupied, 0, 0}));
+    StepFor(1.0f);
+    EXPECT_EQ(TrayText().find('.'), std::string::npos);
+    EXPECT_TRUE(game()->isLevelOver);
+    EXPECT_EQ(SoundCount(SoundType::LevelFail), 1);
+  }
 }
 
 TEST_F(FeatureTest, PulledBlockBesideABarrelBreaksIt) {

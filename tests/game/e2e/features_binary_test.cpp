@@ -2,6 +2,7 @@
 // what the trace and the dump show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -28,6 +29,24 @@ std::string PlaneLevel(int width, int height, const std::vector<Cell>& cells, co
   for (const Cell& c : cells)
     level["levelDataList"].push_back({{"levelBlockData", {{"blockType", c.symbol}, {"featureType", c.feature}}},
                                       {"gridIndex", {{"x", c.x}, {"y", c.y}, {"z", 0}}}});
+  return level.dump(2);
+}
+
+struct Placed {
+  std::string symbol;
+  int x, y, z;
+  std::string feature = "None";
+};
+
+// Blocks anywhere in a lattice, in the given order.
+std::string LatticeLevel(int sx, int sy, int sz, const std::vector<Placed>& blocks, const std::string& objectives) {
+  json level;
+  level["levelObjectiveList"] = json::parse(objectives);
+  level["gridLength"] = {{"x", sx}, {"y", sy}, {"z", sz}};
+  level["levelDataList"] = json::array();
+  for (const Placed& b : blocks)
+    level["levelDataList"].push_back({{"levelBlockData", {{"blockType", b.symbol}, {"featureType", b.feature}}},
+                                      {"gridIndex", {{"x", b.x}, {"y", b.y}, {"z", b.z}}}});
   return level.dump(2);
 }
 
@@ -94,9 +113,8 @@ TEST_F(FeaturesBinaryTest, TwoLinkedGumsStretchTogetherArriveInOneFrameHalfASeco
 }
 
 TEST_F(FeaturesBinaryTest, AGumGroupOfThreeBesideATrayOneSlotShortNeverLeavesTheGameWithoutAnOutcome) {
-  // Four different blocks in the 7-slot tray, then a row of three gums: the group
-  // announces two arrivals, the tray resolves (nothing to match) at the second, and the
-  // third fills the last slot.
+  // Four different blocks in the 7-slot tray, then a row of three gums: the group's
+  // last arrival fills the last slot and the tray resolves with nothing to match.
   std::vector<Cell> cells = {{"Clover", 0, 0}, {"Crown", 1, 0}, {"DropWater", 2, 0}, {"Fire", 3, 0},
                              {"Heart", 4, 0, "Gum"}, {"Leaf", 5, 0, "Gum"}, {"Moon", 6, 0, "Gum"}};
   auto trace = Play(PlaneLevel(7, 1, cells, R"([{"blockType":"Clover","count":3}])"),
@@ -109,6 +127,79 @@ TEST_F(FeaturesBinaryTest, AGumGroupOfThreeBesideATrayOneSlotShortNeverLeavesThe
   EXPECT_TRUE(d["ui"]["failedPanel"].get<bool>());
   for (const json& slot : d["tray"]) EXPECT_NE(slot, nullptr);
   EXPECT_EQ(BlockAt(5, 0)["feature"], json({{"kind", "Gum"}, {"finished", true}, {"links", 2}}));
+}
+
+TEST_F(FeaturesBinaryTest, AGumGroupOfAnyShapeLeavesWholeAndTheTrayResolvesOnceAfterItsLastArrival) {
+  struct Case {
+    const char* name;
+    std::string level;
+    std::string script;  // the last line is the tap that starts the pull
+    int sent;            // blocks that leave together with the pull
+    std::vector<json> trayAfter;
+  };
+  const Case cases[] = {
+      {"a row of three gummed Hearts, the only blocks",
+       LatticeLevel(3, 3, 3, {{"Heart", 0, 0, 0, "Gum"}, {"Heart", 1, 0, 0, "Gum"}, {"Heart", 2, 0, 0, "Gum"}},
+                    R"([{"blockType":"Heart","count":3}])"),
+       "0.5 tapcell 0 0 0\n", 3, {}},
+      {"two Rockets in the tray, then a group of Fire, Fire, Rocket",
+       LatticeLevel(5, 1, 5,
+                    {{"Rocket", 0, 0, 0}, {"Rocket", 2, 0, 0}, {"Fire", 0, 0, 2, "Gum"}, {"Fire", 1, 0, 2, "Gum"},
+                     {"Rocket", 2, 0, 2, "Gum"}, {"Fire", 4, 0, 4}},
+                    R"([{"blockType":"Rocket","count":3}])"),
+       "0.5 tapcell 0 0 0\n1.0 tapcell 2 0 0\n1.5 tapcell 0 0 2\n", 3, {"Fire", "Fire"}},
+      {"a square of four gummed Hearts",
+       LatticeLevel(2, 2, 1,
+                    {{"Heart", 0, 0, 0, "Gum"}, {"Heart", 1, 0, 0, "Gum"}, {"Heart", 0, 1, 0, "Gum"},
+                     {"Heart", 1, 1, 0, "Gum"}},
+                    R"([{"blockType":"Heart","count":3}])"),
+       "0.5 tapcell 0 0 0\n", 4, {"Heart"}},
+      // A tap on another block during the pull is refused, and the pointer's reset of
+      // the expected count must not split the group's resolution.
+      {"a row of three with a refused tap during the pull",
+       LatticeLevel(3, 2, 1,
+                    {{"Heart", 0, 0, 0, "Gum"}, {"Heart", 1, 0, 0, "Gum"}, {"Heart", 2, 0, 0, "Gum"}, {"Moon", 1, 1, 0}},
+                    R"([{"blockType":"Heart","count":3}])"),
+       "0.5 tapcell 0 0 0\n0.7 tapcell 1 1 0\n", 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The run ends 3 s after the pulling tap: the level must be decided by then.
+    const double pullAt = std::stod(c.script.substr(c.script.rfind('\n', c.script.size() - 2) + 1));
+    Write("level.json", c.level);
+    Write("script.txt", c.script);
+    const auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir",
+                        P("data"), "--frames", std::to_string(static_cast<int>((pullAt + 3) * 60)), "--trace",
+                        P("trace.jsonl"), "--dump", P("dump.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto trace = ReadJsonLines(dir / "trace.jsonl");
+
+    const auto stretches = Frames(trace, "sound", "sound", "GumStretch");
+    ASSERT_EQ(static_cast<int>(stretches.size()), c.sent);
+    std::vector<int> taps = Frames(trace, "sound", "sound", "Tap");
+    taps.erase(std::remove_if(taps.begin(), taps.end(), [&](int f) { return f < stretches[0]; }), taps.end());
+    ASSERT_EQ(static_cast<int>(taps.size()), c.sent);  // the whole group, nothing else
+    EXPECT_EQ(taps.front(), taps.back());              // in one frame
+    EXPECT_EQ(taps.front() - stretches[0], 30);        // half a second after the tap
+    const auto matches = Frames(trace, "sound", "sound", "MatchCombo1");
+    ASSERT_EQ(matches.size(), 3u);
+    EXPECT_EQ(matches.front(), matches.back());
+    EXPECT_GT(matches.front(), taps.front());  // after the group's arrival, not before its last block
+    EXPECT_EQ(Count(trace, "log", "text", "Success"), 1);
+
+    const json d = Dump();
+    EXPECT_TRUE(d["ui"]["successPanel"].get<bool>());
+    EXPECT_EQ(d["ui"]["objectives"][0]["text"], "0");
+    EXPECT_TRUE(d["ui"]["objectives"][0]["tick"].get<bool>());
+    std::vector<json> tray;
+    for (const json& slot : d["tray"])
+      if (!slot.is_null()) tray.push_back(slot);
+    EXPECT_EQ(json(tray), json(c.trayAfter));
+    for (const json& b : d["blocks"]) {
+      if (!b["feature"].is_object() || b["feature"]["kind"] != "Gum") continue;
+      EXPECT_TRUE(b["isInInventory"].get<bool>() || b["isMatched"].get<bool>()) << b.dump();
+    }
+  }
 }
 
 // A copy of the shipped content/ whose feature table a designer has cut down.

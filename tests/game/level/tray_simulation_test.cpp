@@ -202,15 +202,18 @@ TEST(PlayLevel, FollowsTheBoardRules) {
       {"two gums arrive together",
        Level({3, 1, 1}, {Cell(A, 0, 0, 0, kGum), Cell(A, 1, 0, 0, kGum), Cell(A, 2, 0, 0)}, {{A, 3}}),
        PlayOutcome::Won, 2},
-      // Three gums in a row expect two arrivals: the tray settles before the third
-      // lands, so its three hearts only match at the next tap.
-      {"a long gum row matches at the next tap",
+      // The whole group is expected: the tray resolves after its last arrival.
+      {"a gum row of three matches at once",
        Level({4, 1, 1}, {Cell(A, 0, 0, 0, kGum), Cell(A, 1, 0, 0, kGum), Cell(A, 2, 0, 0, kGum), Cell(B, 3, 0, 0)},
              {{A, 3}}),
-       PlayOutcome::Won, 2},
-      {"a long gum row with nothing left to tap",
+       PlayOutcome::Won, 1},
+      {"a gum row of three and nothing else to tap",
        Level({3, 1, 1}, {Cell(A, 0, 0, 0, kGum), Cell(A, 1, 0, 0, kGum), Cell(A, 2, 0, 0, kGum)}, {{A, 3}}),
-       PlayOutcome::NoMoves, 1},
+       PlayOutcome::Won, 1},
+      {"a gum square of four sends all four",
+       Level({2, 2, 1}, {Cell(A, 0, 0, 0, kGum), Cell(A, 1, 0, 0, kGum), Cell(A, 0, 1, 0, kGum), Cell(B, 1, 1, 0, kGum)},
+             {{A, 3}}),
+       PlayOutcome::Won, 1},
       {"an objective without blocks enough",
        Level({2, 1, 1}, {Cell(A, 0, 0, 0), Cell(A, 1, 0, 0)}, {{A, 3}}), PlayOutcome::NoMoves, 2},
       {"seven singles fill the tray",
@@ -240,8 +243,9 @@ BoardBlock Plain(BlockType symbol, engine::IVec3 cell) { return {symbol, cell}; 
 BoardBlock Gummed(BlockType symbol, engine::IVec3 cell) { return {symbol, cell, FeatureType::Gum, true}; }
 
 TEST(BoardSimulation, AGumRowThatNeedsMoreSlotsThanAreFreeAlwaysDecidesTheLevel) {
-  // Three gums in a row announce two arrivals. Whatever the tray holds, the pull ends
-  // in a loss here (no symbol can make a three), never with the level left open.
+  // Three gums in a row, fewer slots free than gums: the tray fills before the group's
+  // last arrival and resolves then. No symbol can make a three here, so the pull ends
+  // in a loss, never with the level left open.
   for (int occupied = 4; occupied <= 6; ++occupied) {
     SCOPED_TRACE(occupied);
     const std::vector<BlockType> tray(std::begin(kSingles), std::begin(kSingles) + occupied);
@@ -252,20 +256,36 @@ TEST(BoardSimulation, AGumRowThatNeedsMoreSlotsThanAreFreeAlwaysDecidesTheLevel)
   }
 }
 
-TEST(BoardSimulation, APulledBlockRefusedByAWaitingMatchStaysAsAPlainBlock) {
-  // The tray holds one heart; the pull sends heart, heart, star and announces two, so
-  // the second heart completes a three and the star is refused while it waits.
+TEST(BoardSimulation, AGumGroupResolvesTheTrayOnceAfterItsLastArrival) {
+  // The tray holds one heart; the pull sends heart, heart, star: all three arrive
+  // before the tray resolves, so the hearts match and the star stays in the tray.
   BoardSimulation board({Gummed(A, {0, 0, 0}), Gummed(A, {1, 0, 0}), Gummed(B, {2, 0, 0}), Plain(B, {4, 0, 0})},
                         {5, 1, 1}, TraySimulation({{B, 3}}, 7, {A}));
+  EXPECT_EQ(board.Sends(0), (std::vector<size_t>{0, 1, 2}));
+  EXPECT_EQ(board.Tap(0), 4);
+  EXPECT_EQ(board.Tray().MatchedBlocks(), 3);
+  EXPECT_EQ(board.Tray().Tray(), (std::vector<BlockType>{B}));
+  EXPECT_FALSE(board.Blocks()[2].onBoard);
+}
+
+TEST(BoardSimulation, APulledBlockRefusedByAWaitingMatchStaysAsAPlainBlock) {
+  // Six in the tray, two of them hearts; the pull sends heart, star, star. The heart
+  // fills the tray with a three at its front, which is matched at once; the stars find
+  // that match waiting and stay on their cells as plain blocks.
+  BoardSimulation board({Gummed(A, {0, 0, 0}), Gummed(B, {1, 0, 0}), Gummed(B, {2, 0, 0}), Plain(B, {4, 0, 0})},
+                        {5, 1, 1},
+                        TraySimulation({{B, 3}}, 7, {A, A, kSingles[0], kSingles[1], kSingles[2], kSingles[3]}));
   board.Tap(0);
   EXPECT_EQ(board.Tray().MatchedBlocks(), 3);
-  EXPECT_TRUE(board.Tray().Tray().empty());
-  const BoardBlock& star = board.Blocks()[2];
-  EXPECT_TRUE(star.onBoard);
-  EXPECT_EQ(star.heldBy, FeatureType::None);
-  EXPECT_TRUE(star.gumFinished);
-  EXPECT_TRUE(board.CanTap(2));
-  EXPECT_EQ(board.Sends(2), (std::vector<size_t>{2}));
+  EXPECT_EQ(board.Tray().Outcome(), TrayOutcome::Playing);
+  for (size_t i : {size_t{1}, size_t{2}}) {
+    const BoardBlock& star = board.Blocks()[i];
+    EXPECT_TRUE(star.onBoard);
+    EXPECT_EQ(star.heldBy, FeatureType::None);
+    EXPECT_TRUE(star.gumFinished);
+    EXPECT_TRUE(board.CanTap(i));
+    EXPECT_EQ(board.Sends(i), (std::vector<size_t>{i}));
+  }
 }
 
 TEST(BoardSimulation, DeparturesBreakBarrelsWhetherTappedOrPulled) {

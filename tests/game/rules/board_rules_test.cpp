@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -84,37 +85,70 @@ TEST(LinkGums, LinksFaceNeighboursInSearchOrder) {
   EXPECT_EQ(links[3], (std::vector<GumLink>{{1, GumStrand::Down}, {2, GumStrand::Left}}));
 }
 
-TEST(SweepGumGroup, SweepsDepthFirstAndTheLastGumReachedSetsTheCount) {
+TEST(SweepGumGroup, SweepsTheWholeLinkedGroupDepthFirstAndExpectsEveryBlockOfIt) {
   const std::vector<IVec3> row = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
   const std::vector<IVec3> square = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  const std::vector<IVec3> ell = {{0, 2, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  // A cube of eight, and a 3D cross: a centre with its six face neighbours.
+  const std::vector<IVec3> cube = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                   {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+  const std::vector<IVec3> cross = {{1, 1, 1}, {2, 1, 1}, {0, 1, 1}, {1, 2, 1}, {1, 0, 1}, {1, 1, 2}, {1, 1, 0}};
+  // Two groups side by side with a gap between them, and a diagonal neighbour.
+  const std::vector<IVec3> apart = {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {4, 0, 0}, {2, 1, 0}};
   struct Case {
     const char* name;
     std::vector<IVec3> cells;
     size_t start;
-    std::vector<bool> finished;
+    std::vector<size_t> finished;  // gums finished before the pull
     std::vector<size_t> swept;
     std::optional<int32_t> addingCount;
   };
   const Case cases[] = {
-      {"a lone gum sends itself", {{0, 0, 0}, {5, 5, 5}}, 0, {false, false}, {0}, 1},
-      {"a pair announces both", {{0, 0, 0}, {0, 0, 1}}, 1, {false, false}, {1, 0}, 2},
-      // Three in a row send three blocks but announce two, wherever the tap lands.
-      {"a row tapped at its end", row, 0, {false, false, false}, {0, 1, 2}, 2},
-      {"a row tapped in its middle", row, 1, {false, false, false}, {1, 0, 2}, 2},
-      {"a row tapped at its other end", row, 2, {false, false, false}, {2, 1, 0}, 2},
+      {"a lone gum sends itself", {{0, 0, 0}, {5, 5, 5}}, 0, {}, {0}, 1},
+      {"a pair", {{0, 0, 0}, {0, 0, 1}}, 1, {}, {1, 0}, 2},
+      {"a row tapped at its end", row, 0, {}, {0, 1, 2}, 3},
+      {"a row tapped in its middle", row, 1, {}, {1, 0, 2}, 3},
+      {"a row tapped at its other end", row, 2, {}, {2, 1, 0}, 3},
       // 0 -> 1 -> 3 -> 2: depth first, not breadth first (which would give 0, 1, 2, 3).
-      {"a square", square, 0, {false, false, false, false}, {0, 1, 3, 2}, 3},
-      {"a finished gum ends the sweep there", row, 0, {false, true, false}, {0}, 2},
-      {"a finished gum pulls nothing", row, 1, {true, true, true}, {}, std::nullopt},
+      {"a square", square, 0, {}, {0, 1, 3, 2}, 4},
+      {"a square tapped across", square, 3, {}, {3, 1, 0, 2}, 4},
+      {"an L tapped at its top", ell, 0, {}, {0, 1, 2, 3, 4}, 5},
+      {"an L tapped at its corner", ell, 2, {}, {2, 1, 0, 3, 4}, 5},
+      {"a cube", cube, 0, {}, {0, 1, 3, 2, 6, 4, 5, 7}, 8},
+      {"a cross tapped at an arm", cross, 4, {}, {4, 0, 1, 2, 3, 5, 6}, 7},
+      {"only the tapped group of two", apart, 3, {}, {3, 2}, 2},
+      {"a finished gum ends the sweep there", row, 0, {1}, {0}, 1},
+      {"a finished gum pulls nothing", row, 1, {0, 1, 2}, {}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<bool> finished = c.finished;
+    std::vector<bool> finished(c.cells.size(), false);
+    for (size_t g : c.finished) finished[g] = true;
     const GumPull pull = SweepGumGroup(c.start, LinkGums(c.cells), finished);
     EXPECT_EQ(pull.swept, c.swept);
     EXPECT_EQ(pull.addingCount, c.addingCount);
     for (size_t g : c.swept) EXPECT_TRUE(finished[g]);
+    // Gums outside the group stay as they were.
+    for (size_t g = 0; g < c.cells.size(); ++g) {
+      if (std::find(c.swept.begin(), c.swept.end(), g) != c.swept.end()) continue;
+      EXPECT_EQ(finished[g], std::find(c.finished.begin(), c.finished.end(), g) != c.finished.end()) << g;
+    }
   }
+}
+
+TEST(SweepGumGroup, ALargeFilledGroupIsSweptWholeAndExpectedWhole) {
+  // A thousand gums filling a 10 x 10 x 10 block: the depth-first walk runs deep, and
+  // the tray must expect every one of them.
+  std::vector<IVec3> cells;
+  for (int z = 0; z < 10; ++z)
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x) cells.push_back({x, y, z});
+  std::vector<bool> finished(cells.size(), false);
+  const GumPull pull = SweepGumGroup(555, LinkGums(cells), finished);
+  EXPECT_EQ(pull.swept.size(), cells.size());
+  EXPECT_EQ(pull.swept.front(), 555u);
+  EXPECT_EQ(pull.addingCount, static_cast<int32_t>(cells.size()));
+  EXPECT_TRUE(std::all_of(finished.begin(), finished.end(), [](bool f) { return f; }));
 }
 
 }  // namespace
