@@ -1,13 +1,18 @@
 #include "engine/storage/store.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "engine/services/log.h"
@@ -36,6 +41,8 @@ struct SqliteFailure {
   int code;
   std::string message;
 };
+
+std::string Describe(sqlite3* db, int code);
 
 // A statement for one use: prepared here and finalised at the end of the scope, or one
 // borrowed from the store's cache, which is reset and unbound at the end instead.
@@ -76,6 +83,12 @@ class Statement {
     int n = sqlite3_column_bytes(stmt_, column);
     return p ? std::string(p, static_cast<size_t>(n)) : std::string();
   }
+  // A value the store never writes (text, a blob), put there by another program.
+  bool IsNumber(int column) const {
+    const int type = sqlite3_column_type(stmt_, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+  }
+  const char* TypeName(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_BLOB ? "a blob" : "text"; }
   int Int(int column) const {
     // A value written by another program may not fit; clamp rather than wrap.
     sqlite3_int64 v = sqlite3_column_int64(stmt_, column);
@@ -87,7 +100,7 @@ class Statement {
  private:
   [[noreturn]] void Fail(const char* what) {
     int code = sqlite3_extended_errcode(db_);
-    throw SqliteFailure{code, std::string(sqlite3_errmsg(db_)) + " (" + what + ")"};
+    throw SqliteFailure{code, Describe(db_, code) + " (" + what + ")"};
   }
 
   sqlite3* db_;
@@ -196,6 +209,7 @@ struct StoreState {
   // Statements prepared once per open file, keyed by their SQL text (always a literal).
   std::vector<std::pair<const char*, sqlite3_stmt*>> statements;
   std::vector<std::string> warnings;  // logged once the lock is released
+  std::set<std::string, std::less<>> warnedKeys;  // keys whose value is no number, told once per open
 };
 
 StoreState& S() {
@@ -206,6 +220,7 @@ StoreState& S() {
 void CloseLocked(StoreState& s) {
   for (auto& [sql, stmt] : s.statements) sqlite3_finalize(stmt);
   s.statements.clear();
+  s.warnedKeys.clear();
   if (s.db) sqlite3_close_v2(s.db);
   s.db = nullptr;
   s.path.clear();
@@ -262,6 +277,20 @@ sqlite3* OpenAt(const fs::path& path) {
   return db;
 }
 
+// What keeps the store at `file` from being opened for writing, as far as the file system
+// tells; empty when it does not say.
+std::string WhyNotWritable(const fs::path& file) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  struct statvfs volume {};
+  if (::statvfs(dir.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+    return "the folder " + dir.string() + " is on a read-only file system";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    return "the folder " + dir.string() + " cannot be written: " + std::strerror(errno);
+  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), R_OK | W_OK) != 0)
+    return "the file cannot be read and written: " + std::string(std::strerror(errno));
+  return {};
+}
+
 void MoveAside(StoreState& s, const fs::path& file, const std::string& reason) {
   fs::path target = BrokenName(file);
   std::error_code ec;
@@ -294,7 +323,9 @@ sqlite3* Db(StoreState& s) {
       }
     }
   } catch (const SqliteFailure& f) {
-    throw StoreError("cannot open store " + path.string() + ": " + f.message);
+    std::string why = (f.code & 0xff) == SQLITE_CANTOPEN || (f.code & 0xff) == SQLITE_READONLY ? WhyNotWritable(path)
+                                                                                                : std::string();
+    throw StoreError("cannot open store " + path.string() + ": " + (why.empty() ? f.message : why + " (" + f.message + ")"));
   }
   s.path = path;
   return s.db;
@@ -338,6 +369,18 @@ Statement Prepared(sqlite3* db, const char* sql) {
 
 std::string KeyWhat(const char* op, std::string_view key) { return std::string(op) + " '" + std::string(key) + "'"; }
 
+// The value in `column` of the row of `key`, or `fallback` with a warning (once per key)
+// when it is no number.
+int ValueOr(const Statement& s, int column, std::string_view key, int fallback) {
+  if (s.IsNumber(column)) return s.Int(column);
+  auto& state = S();  // the store's lock is held (inside WithDb)
+  if (state.warnedKeys.emplace(key).second) {
+    state.warnings.push_back("store " + state.path.string() + ": the value of '" + std::string(key) + "' is " +
+                             s.TypeName(column) + ", not a whole number; it reads as " + std::to_string(fallback));
+  }
+  return fallback;
+}
+
 }  // namespace
 
 fs::path Store::FilePath() { return Paths::DataDir() / kFileName; }
@@ -346,7 +389,7 @@ int Store::GetInt(std::string_view key, int defaultValue) {
   return WithDb(KeyWhat("read", key), [&](sqlite3* db) {
     Statement s = Prepared(db, "SELECT value FROM entries WHERE key = ?1");
     s.BindText(1, key);
-    return s.Step() ? s.Int(0) : defaultValue;
+    return s.Step() ? ValueOr(s, 0, key, defaultValue) : defaultValue;
   });
 }
 
@@ -396,7 +439,11 @@ std::map<std::string, int> Store::All() {
   return WithDb("read all", [&](sqlite3* db) {
     std::map<std::string, int> all;
     Statement s = Prepared(db, "SELECT key, value FROM entries");
-    while (s.Step()) all.emplace(s.Text(0), s.Int(1));
+    while (s.Step()) {
+      std::string key = s.Text(0);
+      const int value = ValueOr(s, 1, key, 0);
+      all.emplace(std::move(key), value);
+    }
     return all;
   });
 }
