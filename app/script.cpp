@@ -60,7 +60,7 @@ float ParseNumberArg(const std::string& text, std::string_view param) {
   double v;
   if (!ParseDouble(text, v)) throw ScriptArgumentError(std::string(param) + ": '" + Excerpt(text) + "' is not a number");
   if (std::fabs(v) > std::numeric_limits<float>::max())
-    throw ScriptArgumentError(std::string(param) + ": " + Excerpt(text) + " is out of range: beyond a 32-bit number");
+    throw ScriptArgumentError(std::string(param) + ": " + Excerpt(text) + " is beyond a 32-bit number");
   return static_cast<float>(v);
 }
 

@@ -101,7 +101,7 @@ TEST_F(BinaryTest, BadCommandLinesExitWithStatus2) {
       {{"--headless", "--screen", "540"}, "--screen"},
       {{"--headless", "--screen", "0x960"}, "--screen"},
       {{"--headless", "--seed", "-3"}, "--seed"},
-      {{"--headless", "--script", "/nonexistent/s.txt"}, "/nonexistent/s.txt: cannot read"},
+      {{"--headless", "--script", "/nonexistent/s.txt"}, "/nonexistent/s.txt: cannot open the script"},
       {{"--headless", "--trace", "/nonexistent/dir/t.jsonl"}, "/nonexistent/dir/t.jsonl"},
       {{"--headless", "--dump", "/nonexistent/dir/d.json"}, "/nonexistent/dir"},
   };
