@@ -214,6 +214,8 @@ GameContent LoadGameContent(const std::filesystem::path& contentDir, const std::
   GameContent c;
   c.contentDir = contentDir;
   c.values = LoadSceneValues(contentDir / "scene.json");
+  CheckContentNames(c.values, (contentDir / "scene.json").string());
+  CheckDebuggerSettings(contentDir);
   c.levels = LoadLevelDirectory(levelsDir.empty() ? contentDir / "levels" : levelsDir);
   if (levelFile) c.placed = LevelFile{*levelFile, LoadLevelFile(*levelFile)};
   RequireFeatureRows(c);

@@ -39,7 +39,8 @@ struct GameContent {
 
 // Reads contentDir/scene.json and the level templates (levelsDir; contentDir/levels when
 // empty) and the placed level, if any, and checks that the levels use only features the
-// feature table has. Throws ContentError or LevelError.
+// feature table has; the names of clips and pictures and the value debugger's settings
+// file are checked too. Throws ContentError or LevelError.
 GameContent LoadGameContent(const std::filesystem::path& contentDir, const std::filesystem::path& levelsDir,
                             const std::optional<std::filesystem::path>& levelFile);
 

@@ -61,6 +61,29 @@ std::function<std::string(const std::string&)> WholeNumber(T low, T high, const 
   };
 }
 
+// A finite number, as a CLI11 check (no description of its own in the help).
+CLI::Validator FiniteNumber() {
+  return CLI::Validator(
+      [](const std::string& s) {
+        double v = 0;
+        auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        const bool ok = ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(v);
+        return ok ? std::string() : "expected a finite number of seconds, got '" + s.substr(0, 40) + "'";
+      },
+      "");
+}
+
+// A FILE or DIR option given an empty value would be taken for one not given at all.
+std::string EmptyPathOption(const CLI::App& cli) {
+  for (const CLI::Option* option : cli.get_options()) {
+    const std::string type = option->get_type_name();
+    if (type != "FILE" && type != "DIR") continue;
+    for (const std::string& value : option->results())
+      if (value.empty()) return option->get_name() + ": the " + (type == "FILE" ? "file" : "folder") + " name is empty";
+  }
+  return {};
+}
+
 // A file the run writes at its end: refused up front when it cannot be written, without
 // leaving a file behind. Empty when it is good, else what is wrong.
 std::string CheckWritableFile(const fs::path& path) {
@@ -175,9 +198,11 @@ int Runtime::Main(int argc, const char* const* argv) {
   std::string screenshot, record;
   cli.add_option("--screenshot", screenshot, "Write a PNG of the frame at --at (headless: drawn offscreen)")
       ->type_name("FILE");
-  cli.add_option("--at", o.screenshotAt, "Game time in seconds of the --screenshot frame (default 0)")
+  auto* atOpt = cli.add_option("--at", o.screenshotAt, "Game time in seconds of the --screenshot frame (default 0)")
       ->type_name("T")
       ->check(CLI::Range(0.0, kMaxFrames * kStep, "a game time from 0 to a day in seconds"));
+  // NaN passes the range check (no comparison holds).
+  atOpt->check(FiniteNumber());
   cli.add_flag("--stats", o.stats, "Print draw calls, triangles and frame times once a second");
   cli.add_option("--record", record, "Write every input event of the window session as a script")
       ->type_name("FILE");
@@ -189,6 +214,15 @@ int Runtime::Main(int argc, const char* const* argv) {
     return cli.exit(e);  // --help
   } catch (const CLI::ParseError& e) {
     std::cerr << "tapheap: " << e.what() << "\nRun with --help for more information.\n";
+    return 2;
+  }
+  if (std::string problem = EmptyPathOption(cli); !problem.empty()) {
+    std::cerr << "tapheap: " << problem << "\nRun with --help for more information.\n";
+    return 2;
+  }
+  if (atOpt->count() > 0 && screenshot.empty()) {
+    std::cerr << "tapheap: --at: gives the time of a --screenshot; add --screenshot FILE or leave out --at\n"
+                 "Run with --help for more information.\n";
     return 2;
   }
   if (framesOpt->count() > 0) o.frames = frames;
@@ -395,6 +429,11 @@ int Runtime::Run(const Options& options) {
   }
   const bool saved = Finish();
   window_.reset();
+  // A trace with lines missing is no record of the run.
+  if (std::string failure = engine::Trace::Failure(); !failure.empty()) {
+    std::cerr << "tapheap: error: " << failure << "\n";
+    return 1;
+  }
   return saved ? 0 : 1;
 }
 

@@ -1,20 +1,30 @@
 #include "app/scene_values.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/storage/paths.h"
+#include "engine/storage/resources.h"
 #include "game/level/strict_json.h"
 #include "game/presentation/sound_manager.h"
+#include "toolkit/utilities/gui_debugger.h"
 
 namespace app {
 namespace {
 
 using nlohmann::json;
+
+// The camera's run-on after a swipe, in seconds; beyond this it would never settle.
+constexpr float kMaxRunOnSeconds = 60;
+// Zoom factors scale the camera's distance.
+constexpr float kMaxZoomFactor = 1000;
+// Far above any real scene file; keeps a wrong path from being read whole.
+constexpr size_t kMaxSceneBytes = 4u << 20;
 
 std::string Number(float f) {
   std::ostringstream out;
@@ -155,7 +165,9 @@ SceneValues ReadValues(Section root) {
     v.camera.pivotPosition = s.Vector3("pivotPosition");
     v.camera.pivotEulerAngles = s.Vector3("pivotEulerAngles");
     v.camera.localPosition = s.Vector3("localPosition");
-    v.camera.fieldOfView = s.Positive("fieldOfView");
+    v.camera.fieldOfView = s.Float("fieldOfView");
+    if (!(v.camera.fieldOfView > 0 && v.camera.fieldOfView < 180))
+      s.Fail("fieldOfView", Number(v.camera.fieldOfView) + " is out of range: a field of view lies between 0 and 180 degrees");
     v.camera.nearClipPlane = s.Positive("nearClipPlane");
     v.camera.farClipPlane = s.Positive("farClipPlane");
     if (v.camera.farClipPlane <= v.camera.nearClipPlane)
@@ -164,14 +176,21 @@ SceneValues ReadValues(Section root) {
   {
     Section s = root.Object("gameManager");
     v.gameManager.cameraRotationMultiplier = s.Float("cameraRotationMultiplier");
-    v.gameManager.cameraRotateTime = s.Float("cameraRotateTime");
+    v.gameManager.cameraRotateTime = s.Float("cameraRotateTime", 0, kMaxRunOnSeconds);
   }
   {
     Section s = root.Object("input");
     v.input.rotateSensitivity = s.Int("rotateSensitivity", 0, 100000);
     v.input.zoomSensitivity = s.Float("zoomSensitivity");
     v.input.zoomLimits = s.Vector2("zoomLimits");
-    v.input.zoomFactor = s.Float("zoomFactor");
+    const engine::Vec2 zoom = v.input.zoomLimits;
+    if (!(zoom.x > 0 && zoom.x <= kMaxZoomFactor))
+      s.Fail("zoomLimits", "x (the nearest zoom) " + Number(zoom.x) + " is out of range: above 0 and at most " +
+                               Number(kMaxZoomFactor));
+    if (!(zoom.y >= zoom.x && zoom.y <= kMaxZoomFactor))
+      s.Fail("zoomLimits", "y (the farthest zoom) " + Number(zoom.y) + " is out of range: from x " + Number(zoom.x) +
+                               " to " + Number(kMaxZoomFactor));
+    v.input.zoomFactor = s.Positive("zoomFactor");
   }
   {
     Section s = root.Object("tray");
@@ -344,19 +363,79 @@ SceneValues ParseSceneValues(std::string_view text, const std::string& source) {
 }
 
 SceneValues LoadSceneValues(const std::filesystem::path& file) {
-  const std::string source = file.string();
+  std::string text;
+  try {
+    text = engine::ReadRegularFile(file, kMaxSceneBytes, "scene file");
+  } catch (const engine::FileReadError& e) {
+    throw ContentError(e.what());
+  }
+  return ParseSceneValues(text, file.string());
+}
+
+namespace {
+
+// The picture names of the baked sheet's index, or nothing when there is no sheet (a
+// build without the picture baker draws plain tiles for every name alike).
+std::optional<std::set<std::string>> PictureNames() {
+  const std::filesystem::path index = engine::Paths::AssetsDir() / "symbols.json";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw ContentError(source + ": no such file");
-  // Far above any real scene file; keeps a wrong path from being read whole.
-  constexpr std::uintmax_t kMaxBytes = 4u << 20;
-  if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxBytes)
-    throw ContentError(source + ": " + std::to_string(size) + " bytes, more than " + std::to_string(kMaxBytes));
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ContentError(source + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ContentError(source + ": cannot be read");
-  return ParseSceneValues(text.str(), source);
+  if (!std::filesystem::exists(index, ec)) return std::nullopt;
+  try {
+    const json j = ParseStrictJson(engine::ReadRegularFile(index, kMaxSceneBytes, "picture index"), index.string());
+    std::set<std::string> names;
+    for (const json& name : j.at("names")) names.insert(name.get<std::string>());
+    return names;
+  } catch (const std::exception& e) {
+    throw ContentError(index.string() + ": not a usable picture index: " + e.what());
+  }
+}
+
+}  // namespace
+
+void CheckContentNames(const SceneValues& v, const std::string& source) {
+  const auto clip = [&](const std::string& name, const std::string& path) {
+    if (std::string bad = engine::Resources::CheckName(name); !bad.empty())
+      throw ContentError(source + ": " + path + ": \"" + Excerpt(name) + "\" is not a clip name: " + bad);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(engine::AudioClip::PathFor(name), ec))
+      throw ContentError(source + ": " + path + ": no sound clip \"" + Excerpt(name) + "\" (no sounds/" + Excerpt(name) +
+                         ".wav in " + engine::Paths::ContentDir().string() + " or " +
+                         engine::Paths::AssetsDir().string() + ")");
+  };
+  for (size_t i = 0; i < v.sounds.size(); ++i) clip(v.sounds[i].clip, IndexPath("sounds", i) + ".clip");
+  clip(v.music.clip, "music.clip");
+
+  const std::optional<std::set<std::string>> pictures = PictureNames();
+  if (!pictures) return;
+  const auto picture = [&](const std::string& name, const std::string& path) {
+    if (!pictures->contains(name))
+      throw ContentError(source + ": " + path + ": no picture \"" + Excerpt(name) + "\" in " +
+                         (engine::Paths::AssetsDir() / "symbols.json").string());
+  };
+  for (size_t i = 0; i < v.symbols.size(); ++i) picture(v.symbols[i].sprite, IndexPath("symbols", i) + ".sprite");
+  const auto& hints = v.ui.hints.pictures;
+  picture(hints.tutorial1, "ui.hints.pictures.tutorial1");
+  picture(hints.tutorial2, "ui.hints.pictures.tutorial2");
+  picture(hints.tutorial3, "ui.hints.pictures.tutorial3");
+}
+
+void CheckDebuggerSettings(const std::filesystem::path& contentDir) {
+  std::string name(Trevalin::GUIDebugSettings::kResourceName);
+  name += ".json";
+  const std::filesystem::path file = contentDir / name;
+  std::string text;
+  try {
+    text = engine::ReadRegularFile(file, Trevalin::GUIDebugSettings::kMaxBytes, "settings file");
+  } catch (const engine::FileReadError& e) {
+    std::error_code ec;
+    const bool absent =
+        e.kind() == engine::FileReadError::Kind::Missing && !std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec));
+    if (absent) return;  // the debugger's defaults serve, and it says so when it starts
+    throw ContentError(e.what());
+  }
+  std::string error;
+  Trevalin::GUIDebugSettings::Parse(text, &error);
+  if (!error.empty()) throw ContentError(file.string() + ": " + error);
 }
 
 }  // namespace app

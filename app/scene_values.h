@@ -221,6 +221,16 @@ inline constexpr int kMaxSoundRows = 256;
 inline constexpr int kMaxBurstPool = 256;  // bursts of one symbol
 
 SceneValues ParseSceneValues(std::string_view text, const std::string& source);
+// The file must be a regular file of at most 4 MiB.
 SceneValues LoadSceneValues(const std::filesystem::path& file);
+
+// Every clip the values name has a file (content's or the build's sounds/NAME.wav), and
+// every picture (block symbols, hint pictures) is in the baked picture sheet, when the
+// build has one. Throws a ContentError naming `source`, the field and the name.
+void CheckContentNames(const SceneValues& values, const std::string& source);
+
+// The value debugger's settings file of the content folder, when there is one, is a
+// regular file that reads without a fault; a ContentError names the file and the field.
+void CheckDebuggerSettings(const std::filesystem::path& contentDir);
 
 }  // namespace app

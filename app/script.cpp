@@ -7,9 +7,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "engine/storage/resources.h"
+#include "game/level/strict_json.h"
 
 namespace app {
 namespace {
@@ -56,16 +58,16 @@ ScriptError::ScriptError(std::string f, int l, const std::string& m)
 
 float ParseNumberArg(const std::string& text, std::string_view param) {
   double v;
-  if (!ParseDouble(text, v)) throw ScriptArgumentError(std::string(param) + ": '" + text + "' is not a number");
+  if (!ParseDouble(text, v)) throw ScriptArgumentError(std::string(param) + ": '" + Excerpt(text) + "' is not a number");
   if (std::fabs(v) > std::numeric_limits<float>::max())
-    throw ScriptArgumentError(std::string(param) + ": " + text + " is beyond a 32-bit number");
+    throw ScriptArgumentError(std::string(param) + ": " + Excerpt(text) + " is beyond a 32-bit number");
   return static_cast<float>(v);
 }
 
 float ParsePositionArg(const std::string& text, std::string_view param) {
   const float v = ParseNumberArg(text, param);
   if (std::fabs(v) > kMaxScriptPosition)
-    throw ScriptArgumentError(std::string(param) + ": " + text + " is farther than " +
+    throw ScriptArgumentError(std::string(param) + ": " + Excerpt(text) + " is farther than " +
                               std::to_string(static_cast<long>(kMaxScriptPosition)) + " pixels from the origin");
   return v;
 }
@@ -74,14 +76,17 @@ int ParseIntArg(const std::string& text, std::string_view param) {
   int v;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (ec == std::errc::result_out_of_range && ptr == end)
+    throw ScriptArgumentError(std::string(param) + ": " + Excerpt(text) + " is out of range: a whole number from " +
+                              std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
   if (ec != std::errc() || ptr != end)
-    throw ScriptArgumentError(std::string(param) + ": '" + text + "' is not a whole number");
+    throw ScriptArgumentError(std::string(param) + ": '" + Excerpt(text) + "' is not a whole number");
   return v;
 }
 
 engine::Key ParseKeyArg(const std::string& text, std::string_view param) {
   engine::Key key = engine::KeyFromName(text);
-  if (key == engine::Key::None) throw ScriptArgumentError(std::string(param) + ": unknown key '" + text + "'");
+  if (key == engine::Key::None) throw ScriptArgumentError(std::string(param) + ": unknown key '" + Excerpt(text) + "'");
   return key;
 }
 
@@ -144,6 +149,9 @@ Script ParseScript(std::string_view text, const std::string& file, const ScriptE
                                    std::to_string(kMaxScriptBytes));
   Script script;
   script.file = file;
+  // A byte-order mark some editors put first is no part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   int lineNo = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -152,20 +160,23 @@ Script ParseScript(std::string_view text, const std::string& file, const ScriptE
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNo;
+    // Not a text file, or one cut short: what follows would be read as something else.
+    if (size_t nul = line.find('\0'); nul != std::string_view::npos)
+      throw ScriptError(file, lineNo, "a NUL byte at column " + std::to_string(nul + 1) + ": a script is plain text");
     if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     auto words = Words(line);
     if (words.empty()) continue;
     auto fail = [&](const std::string& message) { throw ScriptError(file, lineNo, message); };
 
     double time;
-    if (!ParseDouble(words[0], time)) fail("time '" + words[0] + "' is not a number of seconds");
-    if (time < 0) fail("time " + words[0] + " is negative");
+    if (!ParseDouble(words[0], time)) fail("time '" + Excerpt(words[0]) + "' is not a number of seconds");
+    if (time < 0) fail("time " + Excerpt(words[0]) + " is negative");
     if (time > kMaxScriptTime)
-      fail("time " + words[0] + " is later than " + std::to_string(static_cast<long>(kMaxScriptTime)) +
+      fail("time " + Excerpt(words[0]) + " is later than " + std::to_string(static_cast<long>(kMaxScriptTime)) +
            " s (a day)");
     if (words.size() < 2) fail("no event after the time");
     const auto* type = types.Find(words[1]);
-    if (!type) fail("unknown event '" + words[1] + "'");
+    if (!type) fail("unknown event '" + Excerpt(words[1]) + "'");
     std::vector<std::string> args(words.begin() + 2, words.end());
     if (args.size() != type->params.size()) {
       std::string expected = type->params.empty() ? "no arguments"
@@ -186,22 +197,12 @@ Script ParseScript(std::string_view text, const std::string& file, const ScriptE
 }
 
 Script LoadScript(const std::filesystem::path& path, const ScriptEvents& types) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw ScriptError(path.string(), 0, "cannot read: it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScriptError(path.string(), 0, std::string("cannot read: ") + std::strerror(errno));
-  // At most one byte past the limit, whatever the path is (a pipe, a device).
   std::string text;
-  char buffer[1 << 16];
-  while (text.size() <= kMaxScriptBytes) {
-    in.read(buffer, sizeof buffer);
-    if (in.gcount() <= 0) break;
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  try {
+    text = engine::ReadRegularFile(path, kMaxScriptBytes, "script");
+  } catch (const engine::FileReadError& e) {
+    throw ScriptError(path.string(), 0, e.reason());
   }
-  if (in.bad()) throw ScriptError(path.string(), 0, std::string("cannot read: ") + std::strerror(errno));
-  if (text.size() > kMaxScriptBytes)
-    throw ScriptError(path.string(), 0, "the script is more than the limit of " + std::to_string(kMaxScriptBytes) +
-                                            " bytes");
   return ParseScript(text, path.string(), types);
 }
 

@@ -18,8 +18,9 @@ namespace app {
 // first frame whose time is at or after TIME, events of one frame in file order.
 //
 // Bounds, so that a script cannot ask for what no run means: TIME from 0 to kMaxScriptTime
-// (a day); positions finite and within kMaxScriptPosition pixels of the origin; the file at
-// most kMaxScriptBytes.
+// (a day); positions finite and within kMaxScriptPosition pixels of the origin; the file a
+// regular file of at most kMaxScriptBytes, plain text without a NUL byte (a byte-order mark
+// at its start is dropped). Messages quote at most a short excerpt of a bad word.
 inline constexpr double kMaxScriptTime = 24 * 60 * 60;
 inline constexpr double kMaxScriptPosition = 1'000'000;
 // Pointer ids of script events: 0 (the mouse) and up. Negative ids belong to the engine's

@@ -1,11 +1,15 @@
 #include "engine/services/analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -31,6 +35,44 @@ std::string UtcNow() {
   return buf;
 }
 
+// Appends one line to the file. A last line left torn by an earlier failed write (a full
+// disk, a crash) is closed first, so that the new line does not run on from it; a write
+// that fails now is cut back off. Empty when the line is written, else the reason.
+std::string AppendLine(const std::filesystem::path& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd < 0) return std::strerror(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::strerror(errno);
+  const bool regular = S_ISREG(st.st_mode);
+  std::string text;
+  if (regular && st.st_size > 0) {
+    char last = '\n';
+    if (::pread(fd, &last, 1, st.st_size - 1) != 1) return std::strerror(errno);
+    if (last != '\n') text += '\n';
+  }
+  text += line;
+  text += '\n';
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      // Should the cut fail too, the torn line stays, and the next append closes it.
+      if (regular && written > 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
+      }
+      return std::strerror(error);
+    }
+    written += static_cast<size_t>(n);
+  }
+  return {};
+}
+
 void DefaultBackend(std::string_view event, int level) {
   nlohmann::ordered_json line;
   line["event"] = std::string(event);
@@ -38,11 +80,8 @@ void DefaultBackend(std::string_view event, int level) {
   line["time"] = std::round(Time::timeExact() * 1e6) / 1e6;
   line["utc"] = UtcNow();
   auto path = Paths::DataDir() / AnalyticsBackend::kFileName;
-  {
-    std::ofstream out(path, std::ios::app);
-    if (out) out << line.dump() << '\n' << std::flush;
-    if (!out) Log::Warning("analytics: cannot write " + path.string() + ": " + std::strerror(errno));
-  }
+  if (std::string failure = AppendLine(path, line.dump()); !failure.empty())
+    Log::Warning("analytics: cannot write " + path.string() + ": " + failure);
   Trace::Analytics(event, level);
 }
 

@@ -21,6 +21,7 @@ struct TraceState {
   FILE* file = nullptr;
   std::filesystem::path path;
   bool writeFailed = false;
+  std::string failure;  // the first failed write since Open
   std::vector<std::pair<int, Trace::Sink>> sinks;
   int nextSink = 1;
   int logSink = 0;
@@ -66,16 +67,23 @@ void Trace::Open(const std::filesystem::path& path) {
   s.file = f;
   s.path = path;
   s.writeFailed = false;
+  s.failure.clear();
   UpdateHooks();
 }
 
 void Trace::Close() {
   auto& s = S();
   std::lock_guard lock(s.mutex);
-  if (s.file) std::fclose(s.file);
+  if (s.file && std::fclose(s.file) != 0 && s.failure.empty())
+    s.failure = "cannot write trace " + s.path.string() + ": " + std::strerror(errno);
   s.file = nullptr;
   s.path.clear();
   UpdateHooks();
+}
+
+std::string Trace::Failure() {
+  std::lock_guard lock(S().mutex);
+  return S().failure;
 }
 
 bool Trace::IsOpen() {
@@ -112,6 +120,7 @@ void Trace::Write(std::string kind, nlohmann::json fields) {
     bool ok = std::fwrite(text.data(), 1, text.size(), s.file) == text.size() && std::fflush(s.file) == 0;
     if (!ok && !s.writeFailed) {
       s.writeFailed = true;
+      s.failure = "cannot write trace " + s.path.string() + ": " + std::strerror(errno);
       // Straight to stderr: the log would come back here.
       std::fprintf(stderr, "warning: cannot write trace %s: %s\n", s.path.c_str(), std::strerror(errno));
     }

@@ -22,6 +22,9 @@ class Trace {
   // Starts a new file (truncating); throws std::runtime_error naming the path on failure.
   static void Open(const std::filesystem::path& path);
   static void Close();
+  // The first write to the file that failed since Open, closing included ("cannot write
+  // trace PATH: No space left on device"); empty when every line reached the file.
+  static std::string Failure();
   static bool IsOpen();
   static bool Active();  // a file or a sink listens
 

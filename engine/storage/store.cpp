@@ -1,14 +1,19 @@
 #include "engine/storage/store.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "engine/services/log.h"
@@ -38,12 +43,14 @@ struct SqliteFailure {
   std::string message;
 };
 
+std::string Describe(sqlite3* db, int code);
+
 // A statement for one use: prepared here and finalised at the end of the scope, or one
 // borrowed from the store's cache, which is reset and unbound at the end instead.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db_(db), owned_(true) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail("prepare");
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail();
   }
   Statement(sqlite3* db, sqlite3_stmt* cached) : db_(db), stmt_(cached), owned_(false) {}
   ~Statement() {
@@ -59,17 +66,17 @@ class Statement {
 
   void BindText(int index, std::string_view text) {
     if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-      Fail("bind");
+      Fail();
   }
   void BindInt(int index, int value) {
-    if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail("bind");
+    if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail();
   }
   // True while there is a row.
   bool Step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    Fail("step");
+    Fail();
     return false;
   }
   std::string Text(int column) const {
@@ -77,6 +84,12 @@ class Statement {
     int n = sqlite3_column_bytes(stmt_, column);
     return p ? std::string(p, static_cast<size_t>(n)) : std::string();
   }
+  // A value the store never writes (text, a blob), put there by another program.
+  bool IsNumber(int column) const {
+    const int type = sqlite3_column_type(stmt_, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+  }
+  const char* TypeName(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_BLOB ? "a blob" : "text"; }
   int Int(int column) const {
     // A value written by another program may not fit; clamp rather than wrap.
     sqlite3_int64 v = sqlite3_column_int64(stmt_, column);
@@ -86,9 +99,10 @@ class Statement {
   }
 
  private:
-  [[noreturn]] void Fail(const char* what) {
+  // The reason alone: which step of a statement failed means nothing to the player.
+  [[noreturn]] void Fail() {
     int code = sqlite3_extended_errcode(db_);
-    throw SqliteFailure{code, std::string(sqlite3_errmsg(db_)) + " (" + what + ")"};
+    throw SqliteFailure{code, Describe(db_, code)};
   }
 
   sqlite3* db_;
@@ -204,6 +218,7 @@ struct StoreState {
   std::map<std::string, std::optional<int>, std::less<>> pending;
   bool clearAll = false;
   std::string trouble;  // why the last try failed; empty when everything is on disk
+  std::set<std::string, std::less<>> warnedKeys;  // keys whose value is no number, told once per open
 };
 
 StoreState& S() {
@@ -263,6 +278,7 @@ void CloseLocked(StoreState& s) {
   s.trouble.clear();
   for (auto& [sql, stmt] : s.statements) sqlite3_finalize(stmt);
   s.statements.clear();
+  s.warnedKeys.clear();
   if (s.db) {
     sqlite3_exec(s.db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     int keepLog = 0;
@@ -328,6 +344,20 @@ sqlite3* OpenAt(const fs::path& path) {
   return db;
 }
 
+// What keeps the store at `file` from being opened for writing, as far as the file system
+// tells; empty when it does not say.
+std::string WhyNotWritable(const fs::path& file) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  struct statvfs volume {};
+  if (::statvfs(dir.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+    return "the folder " + dir.string() + " is on a read-only file system";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    return "the folder " + dir.string() + " cannot be written: " + std::strerror(errno);
+  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), R_OK | W_OK) != 0)
+    return "the file cannot be read and written: " + std::string(std::strerror(errno));
+  return {};
+}
+
 void MoveAside(StoreState& s, const fs::path& file, const std::string& reason) {
   fs::path target = BrokenName(file);
   std::error_code ec;
@@ -360,7 +390,9 @@ sqlite3* Db(StoreState& s) {
       }
     }
   } catch (const SqliteFailure& f) {
-    throw StoreError("cannot open store " + path.string() + ": " + f.message);
+    std::string why = (f.code & 0xff) == SQLITE_CANTOPEN || (f.code & 0xff) == SQLITE_READONLY ? WhyNotWritable(path)
+                                                                                                : std::string();
+    throw StoreError("cannot open store " + path.string() + ": " + (why.empty() ? f.message : why + " (" + f.message + ")"));
   }
   s.path = path;
   return s.db;
@@ -402,12 +434,24 @@ Statement Prepared(sqlite3* db, const char* sql) {
     if (text == sql) return Statement(db, stmt);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-    throw SqliteFailure{sqlite3_extended_errcode(db), std::string(sqlite3_errmsg(db)) + " (prepare)"};
+    throw SqliteFailure{sqlite3_extended_errcode(db), Describe(db, sqlite3_extended_errcode(db))};
   list.emplace_back(sql, stmt);
   return Statement(db, stmt);
 }
 
 std::string KeyWhat(const char* op, std::string_view key) { return std::string(op) + " '" + std::string(key) + "'"; }
+
+// The value in `column` of the row of `key`, or `fallback` with a warning (once per key)
+// when it is no number.
+int ValueOr(const Statement& s, int column, std::string_view key, int fallback) {
+  if (s.IsNumber(column)) return s.Int(column);
+  auto& state = S();  // the store's lock is held (inside WithDb)
+  if (state.warnedKeys.emplace(key).second) {
+    state.warnings.push_back("store " + state.path.string() + ": the value of '" + std::string(key) + "' is " +
+                             s.TypeName(column) + ", not a whole number; it reads as " + std::to_string(fallback));
+  }
+  return fallback;
+}
 
 }  // namespace
 
@@ -448,12 +492,18 @@ bool Store::IsStoreFile(const fs::path& path) {
 namespace {
 
 // A value as the game sees it: a pending change over what the file holds.
-std::optional<int> ReadLocked(StoreState& s, sqlite3* db, std::string_view key) {
+// A value that is no number reads as absent, with a warning naming the key and what the
+// reader gets instead (`fallback`).
+std::optional<int> ReadLocked(StoreState& s, sqlite3* db, std::string_view key, int fallback = 0) {
   if (auto it = s.pending.find(key); it != s.pending.end()) return it->second;
   if (s.clearAll) return std::nullopt;
   Statement st = Prepared(db, "SELECT value FROM entries WHERE key = ?1");
   st.BindText(1, key);
   if (!st.Step()) return std::nullopt;
+  if (!st.IsNumber(0)) {
+    ValueOr(st, 0, key, fallback);
+    return std::nullopt;
+  }
   return st.Int(0);
 }
 
@@ -461,7 +511,11 @@ std::map<std::string, int> AllLocked(StoreState& s, sqlite3* db) {
   std::map<std::string, int> all;
   if (!s.clearAll) {
     Statement st = Prepared(db, "SELECT key, value FROM entries");
-    while (st.Step()) all.emplace(st.Text(0), st.Int(1));
+    while (st.Step()) {
+      std::string key = st.Text(0);
+      const int value = ValueOr(st, 1, key, 0);
+      all.emplace(std::move(key), value);
+    }
   }
   for (auto& [key, value] : s.pending) {
     if (value)
@@ -487,7 +541,7 @@ void Change(std::string_view what, F&& change) {
 
 int Store::GetInt(std::string_view key, int defaultValue) {
   return WithDb(KeyWhat("read", key),
-                [&](sqlite3* db) { return ReadLocked(S(), db, key).value_or(defaultValue); });
+                [&](sqlite3* db) { return ReadLocked(S(), db, key, defaultValue).value_or(defaultValue); });
 }
 
 void Store::SetInt(std::string_view key, int value) {

@@ -35,12 +35,15 @@ class StoreError : public std::runtime_error {
 // moved aside (store.sqlite.broken-YYYYmmdd-HHMMSS) with a warning and a fresh store is
 // started in its place. A store that cannot be opened or written (permissions, a folder
 // in its place, a read-only data directory) is left alone and raises StoreError, which
-// names the file and the reason. Main thread use; calls are serialised.
+// names the file and the reason (a read-only file system or a folder the game may not
+// write is named as such). Main thread use; calls are serialised.
 class Store {
  public:
   static constexpr const char* kFileName = "store.sqlite";
 
-  // The stored value, or `defaultValue` when the key is absent.
+  // The stored value, or `defaultValue` when the key is absent. A value that is no number
+  // (text or a blob, written by another program) reads as `defaultValue` too, with a
+  // warning naming the key once per open; All() gives 0 for it.
   static int GetInt(std::string_view key, int defaultValue = 0);
   static void SetInt(std::string_view key, int value);
   static bool HasKey(std::string_view key);

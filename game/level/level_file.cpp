@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/storage/resources.h"
 #include "game/level/plain_level_reader.h"
 #include "game/level/strict_json.h"
 
@@ -34,6 +35,17 @@ std::string TooLarge(size_t bytes) {
          std::to_string(LevelLimits::kMaxFileBytes);
 }
 
+std::string NotAFileKind(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return "a directory";
+    case std::filesystem::file_type::fifo: return "a named pipe (FIFO)";
+    case std::filesystem::file_type::character: return "a character device";
+    case std::filesystem::file_type::block: return "a block device";
+    case std::filesystem::file_type::socket: return "a socket";
+    default: return "something other than a regular file";
+  }
+}
+
 void RequireWithinLimit(std::string_view text, const std::string& source) {
   if (text.size() > LevelLimits::kMaxFileBytes) throw LevelError(source + ": " + TooLarge(text.size()));
 }
@@ -53,6 +65,25 @@ class LevelReader : public StrictJsonReader {
     const std::string& name = String(value, path);
     if (auto type = ParseFeatureType(name)) return *type;
     Fail(path, "unknown feature " + ShowJson(value));
+  }
+
+  // A world coordinate or distance: finite and within LevelLimits::kMaxCoordinate.
+  float Coordinate(const json& value, const std::string& path) const {
+    const float v = Float(value, path);
+    if (std::fabs(v) > LevelLimits::kMaxCoordinate) {
+      Fail(path, ShowJson(value) + " is out of range: more than " + std::to_string(static_cast<long>(LevelLimits::kMaxCoordinate)) +
+                     " world units from 0");
+    }
+    return v;
+  }
+
+  engine::Vec3 Position(const json& value, const std::string& path) const {
+    const json& object = Object(value, path, {"x", "y", "z"});
+    engine::Vec3 v;
+    v.x = Coordinate(*Field(object, path, "x", true), JoinPath(path, "x"));
+    v.y = Coordinate(*Field(object, path, "y", true), JoinPath(path, "y"));
+    v.z = Coordinate(*Field(object, path, "z", true), JoinPath(path, "z"));
+    return v;
   }
 
   LevelDefinition Level(const json& root) const {
@@ -90,21 +121,21 @@ class LevelReader : public StrictJsonReader {
       level.useCameraRotation = Bool(*v, "useCameraRotation");
     }
     if (auto* v = Field(root, top, "closestCameraClamp", false)) {
-      level.closestCameraClamp = Float(*v, "closestCameraClamp");
+      level.closestCameraClamp = Coordinate(*v, "closestCameraClamp");
     }
     if (auto* v = Field(root, top, "farthestCameraClamp", false)) {
-      level.farthestCameraClamp = Float(*v, "farthestCameraClamp");
+      level.farthestCameraClamp = Coordinate(*v, "farthestCameraClamp");
     }
     if (auto* v = Field(root, top, "showTutorialZoom", false)) {
       level.showTutorialZoom = Bool(*v, "showTutorialZoom");
     }
     if (auto* v = Field(root, top, "useCameraZ", false)) level.useCameraZ = Bool(*v, "useCameraZ");
-    if (auto* v = Field(root, top, "cameraZ", false)) level.cameraZ = Float(*v, "cameraZ");
+    if (auto* v = Field(root, top, "cameraZ", false)) level.cameraZ = Coordinate(*v, "cameraZ");
     if (auto* v = Field(root, top, "useLevelPosition", false)) {
       level.useLevelPosition = Bool(*v, "useLevelPosition");
     }
     if (auto* v = Field(root, top, "levelPosition", false)) {
-      level.levelPosition = Vector(*v, "levelPosition");
+      level.levelPosition = Position(*v, "levelPosition");
     }
     return level;
   }
@@ -187,29 +218,13 @@ LevelDefinition ParseLevelTextStrictly(std::string_view text, const std::string&
 }
 
 LevelDefinition LoadLevelFile(const std::filesystem::path& path) {
-  const std::string source = path.string();
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw LevelError(source + ": is a directory, not a level file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > LevelLimits::kMaxFileBytes) throw LevelError(source + ": " + TooLarge(static_cast<size_t>(size)));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LevelError(source + ": cannot open the level file");
-  // Read no more than the limit and one byte, whatever the file claims to be (a pipe,
-  // a device or a file that grows while it is read).
   std::string text;
-  if (!ec) text.reserve(static_cast<size_t>(size) + 1);
-  char buffer[1 << 16];
-  while (text.size() <= LevelLimits::kMaxFileBytes) {
-    in.read(buffer, sizeof buffer);
-    if (in.gcount() <= 0) break;
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  try {
+    text = engine::ReadRegularFile(path, LevelLimits::kMaxFileBytes, "level file");
+  } catch (const engine::FileReadError& e) {
+    throw LevelError(e.what());
   }
-  if (in.bad()) throw LevelError(source + ": cannot read the level file");
-  if (text.size() > LevelLimits::kMaxFileBytes) {
-    throw LevelError(source + ": the level file is more than the limit of " +
-                     std::to_string(LevelLimits::kMaxFileBytes) + " bytes");
-  }
-  return ParseLevelText(text, source);
+  return ParseLevelText(text, path.string());
 }
 
 std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& dir) {
@@ -235,7 +250,11 @@ std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& d
                        (linkError ? std::string() : " to " + target.string()));
     }
     if (entryError) throw LevelError(path.string() + ": cannot look at the level file: " + entryError.message());
-    if (std::filesystem::is_regular_file(status)) files.push_back(path);
+    // Anything else named *.json would shift the numbering of every level after it.
+    if (!std::filesystem::is_regular_file(status)) {
+      throw LevelError(path.string() + ": is " + NotAFileKind(status.type()) + ", not a level file");
+    }
+    files.push_back(path);
   }
   if (ec) throw LevelError(dir.string() + ": cannot list the level directory: " + ec.message());
   if (files.empty()) throw LevelError("no level files in " + dir.string());

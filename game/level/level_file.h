@@ -32,7 +32,8 @@
 // cell outside the lattice, two entries on one cell, two objectives of one
 // symbol; or when a field is malformed: wrong JSON type, missing required field,
 // unknown symbol or feature name, a number that does not fit its field, a JSON
-// syntax error; or when it is larger than LevelLimits allows. The message names
+// syntax error, a NUL byte; or when it is larger than LevelLimits allows (a camera
+// value or position farther than kMaxCoordinate from 0 included). The message names
 // the file, the field as a JSON path and the offending value, e.g.
 //   content/levels/03.json: levelDataList[3].gridIndex: cell (3, 0, 1) is outside the 3x3x3 lattice
 #include <cstddef>
@@ -54,6 +55,9 @@ struct LevelLimits {
   static constexpr int64_t kMaxLatticeCells = 250'000;    // x * y * z
   static constexpr size_t kMaxBlocks = 100'000;           // entries of levelDataList
   static constexpr size_t kMaxFileBytes = 32u << 20;      // 32 MiB of JSON text
+  // cameraZ, levelPosition and the camera clamps, in world units from 0: a heap that far
+  // out is beyond any camera's reach, and floats lose the precision that picking needs.
+  static constexpr float kMaxCoordinate = 100'000;
 };
 
 class LevelError : public std::runtime_error {
@@ -74,11 +78,13 @@ LevelDefinition ParseLevelText(std::string_view text, const std::string& source)
 // The reader every error comes from: the whole document, then field by field.
 LevelDefinition ParseLevelTextStrictly(std::string_view text, const std::string& source);
 
+// The file must be a regular file of at most LevelLimits::kMaxFileBytes.
 LevelDefinition LoadLevelFile(const std::filesystem::path& path);
 
 // The *.json files of a directory in file-name order, which is play order.
 // Throws LevelError when the directory is missing or holds no level file, and for a
-// *.json entry that is a dangling link or cannot be looked at.
+// *.json entry that is a dangling link, cannot be looked at, or is no regular file (a
+// folder, a pipe, a device).
 std::vector<std::filesystem::path> ListLevelFiles(const std::filesystem::path& dir);
 
 // Every level of a directory in file-name order; the first bad file throws.

@@ -65,8 +65,8 @@ class Scanner {
     return true;
   }
 
-  // A JSON number that is finite as a 32-bit float, converted as the strict reader
-  // does: an integer literal becomes a 64-bit integer first, anything else a double.
+  // A JSON number that is finite as a 32-bit float and within the level's coordinate
+  // bound (every float of a level is a coordinate), converted as the strict reader does: an integer literal becomes a 64-bit integer first, anything else a double.
   bool Float(float* out) {
     std::string_view token;
     bool integral = false;
@@ -83,6 +83,7 @@ class Scanner {
       if (ec != std::errc() || next != token.data() + token.size()) return false;
     }
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    if (std::fabs(static_cast<float>(d)) > LevelLimits::kMaxCoordinate) return false;
     *out = static_cast<float>(d);
     return true;
   }

@@ -127,9 +127,34 @@ std::pair<size_t, size_t> LineColumn(std::string_view text, size_t byte) {
   return {line, end - lineStart + 1};
 }
 
+// The parser quotes the token it stopped at (after `lead`), which may be megabytes long.
+std::string ShortenQuoted(std::string detail, std::string_view lead) {
+  const size_t open = detail.find(lead);
+  if (open == std::string::npos) return detail;
+  const size_t begin = open + lead.size();
+  size_t close = detail.find("'; expected", begin);
+  if (close == std::string::npos) close = detail.rfind('\'');
+  if (close == std::string::npos || close < begin) return detail;
+  return detail.substr(0, begin) + Excerpt(std::string_view(detail).substr(begin, close - begin)) + detail.substr(close);
+}
+
 }  // namespace
 
+std::string Excerpt(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  size_t cut = max - 3;
+  // Not inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
 json ParseStrictJson(std::string_view text, const std::string& source) {
+  // The parser takes a NUL byte for the end of the text and would drop all after it.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const auto [line, column] = LineColumn(text, nul + 1);
+    throw StrictJsonError(source + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
+                          ": a NUL byte, which JSON text never holds");
+  }
   try {
     ParseGuard guard(source);
     json::sax_parse(text.begin(), text.end(), &guard);
@@ -139,6 +164,7 @@ json ParseStrictJson(std::string_view text, const std::string& source) {
     std::string detail = e.what();
     // Keep the parser's description, drop its own prefix and position.
     if (auto at = detail.find("syntax error"); at != std::string::npos) detail = detail.substr(at);
+    detail = ShortenQuoted(std::move(detail), "last read: '");
     throw StrictJsonError(source + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                           ": JSON " + detail);
   } catch (const json::out_of_range& e) {
@@ -153,7 +179,7 @@ json ParseStrictJson(std::string_view text, const std::string& source) {
         where = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
       }
     }
-    throw StrictJsonError(source + ": " + where + "JSON " + detail);
+    throw StrictJsonError(source + ": " + where + "JSON " + ShortenQuoted(std::move(detail), "'"));
   }
 }
 

@@ -4,7 +4,8 @@
 // Every error is a StrictJsonError whose message names the source (usually the file
 // path), the field as a JSON path and the offending value, e.g.
 //   content/scene.json: tray.slotCount: expected an integer, got "seven"
-// Syntax errors name the line and column; a key that appears twice in one object and
+// Syntax errors name the line and column (and quote at most a short excerpt of the text);
+// a NUL byte anywhere is an error, as the parser would take it for the end; a key that appears twice in one object and
 // nesting deeper than kMaxJsonDepth are errors too, so that no value is silently
 // dropped by the parser. Callers that have an error type of their own translate at
 // their boundary.
@@ -27,6 +28,8 @@ class StrictJsonError : public std::runtime_error {
 // printing it back in a message would recurse without bound.
 inline constexpr size_t kMaxJsonDepth = 32;
 
+// Text from a file for a message: at most `max` bytes, cut with "..." when longer.
+std::string Excerpt(std::string_view text, size_t max = 40);
 // A value as it appears in the file, shortened for messages.
 std::string ShowJson(const nlohmann::json& value);
 // "a number", "an object", ...

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <CLI/CLI.hpp>
@@ -101,7 +102,7 @@ TEST_F(BinaryTest, BadCommandLinesExitWithStatus2) {
       {{"--headless", "--screen", "540"}, "--screen"},
       {{"--headless", "--screen", "0x960"}, "--screen"},
       {{"--headless", "--seed", "-3"}, "--seed"},
-      {{"--headless", "--script", "/nonexistent/s.txt"}, "/nonexistent/s.txt: cannot read"},
+      {{"--headless", "--script", "/nonexistent/s.txt"}, "/nonexistent/s.txt: cannot open the script"},
       {{"--headless", "--trace", "/nonexistent/dir/t.jsonl"}, "/nonexistent/dir/t.jsonl"},
       {{"--headless", "--dump", "/nonexistent/dir/d.json"}, "/nonexistent/dir"},
   };
@@ -112,6 +113,57 @@ TEST_F(BinaryTest, BadCommandLinesExitWithStatus2) {
     auto r = Run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+  }
+}
+
+// What the game would have taken for "not given", or read without end, is refused by name
+// before anything runs.
+TEST_F(BinaryTest, InputsThatCannotBeMeantExitWithStatus2NamingThem) {
+  const std::string level = ReadFile(fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "001.json");
+  Write("nul.json", level + std::string("\0{\"more\": 1}", 12));
+  json far = json::parse(level);
+  far.merge_patch({{"useCameraZ", true}, {"cameraZ", 3e38}});
+  Write("far.json", far.dump());
+  ASSERT_EQ(mkfifo(P("pipe.json").c_str(), 0600), 0);
+  fs::create_directories(dir / "levels");
+  std::ofstream(dir / "levels" / "01.json") << level;
+  fs::create_directory(dir / "levels" / "02.json");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--level", P("nul.json")}, P("nul.json") + ": line "},
+      {{"--level", P("far.json")}, P("far.json") + ": cameraZ: 3e+38 is out of range"},
+      {{"--level", P("pipe.json")}, P("pipe.json") + ": is a named pipe (FIFO), not a level file"},
+      {{"--script", P("pipe.json")}, P("pipe.json") + ": is a named pipe (FIFO), not a script"},
+      {{"--level", "/dev/zero"}, "/dev/zero: is a character device, not a level file"},
+      {{"--level", P("absent.json")}, P("absent.json") + ": cannot open the level file: No such file or directory"},
+      {{"--levels", P("levels")}, P("levels/02.json") + ": is a directory, not a level file"},
+      {{"--level", ""}, "--level: the file name is empty"},
+      {{"--script", ""}, "--script: the file name is empty"},
+      {{"--dump", ""}, "--dump: the file name is empty"},
+      {{"--levels", ""}, "--levels: the folder name is empty"},
+      {{"--at", "1"}, "--at: gives the time of a --screenshot"},
+      {{"--at", "nan", "--screenshot", P("shot.png")}, "--at: expected a finite number of seconds, got 'nan'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args{"--headless", "--frames", "1", "--data-dir", P("data")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// A write the run could not make is a failed run, whatever was written before it.
+TEST_F(BinaryTest, ATraceOrDumpOnAFullDiskExitsWith1) {
+  for (const char* option : {"--trace", "--dump"}) {
+    SCOPED_TRACE(option);
+    const auto r = Run({"--headless", "--frames", "3", "--data-dir", P("data"), option, "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
   }
 }
 

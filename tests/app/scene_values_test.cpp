@@ -1,14 +1,18 @@
 #include "app/scene_values.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/game_scene.h"
+#include "engine/storage/paths.h"
 #include "support/files.h"
 
 namespace {
@@ -102,6 +106,15 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
        "is more than half the smaller side 0.44"},
       {"frame without size", "/tray/frames/size", 0, "tray.frames.size", "0 is not above 0"},
       {"result card without height", "/ui/resultWindow/size/y", 0, "ui.resultWindow.size.y", "0 is not above 0"},
+      {"field of view of 3e38", "/camera/fieldOfView", 3e38, "camera.fieldOfView", "is out of range"},
+      {"field of view of 180", "/camera/fieldOfView", 180, "camera.fieldOfView", "between 0 and 180 degrees"},
+      {"negative run-on time", "/gameManager/cameraRotateTime", -0.1, "gameManager.cameraRotateTime",
+       "-0.1 is outside 0..60"},
+      {"inverted zoom limits", "/input/zoomLimits", json{{"x", 3}, {"y", 0.2}}, "input.zoomLimits",
+       "y (the farthest zoom) 0.2 is out of range: from x 3"},
+      {"nearest zoom of 0", "/input/zoomLimits/x", 0, "input.zoomLimits", "x (the nearest zoom) 0 is out of range"},
+      {"farthest zoom far out", "/input/zoomLimits/y", 1e30, "input.zoomLimits", "is out of range"},
+      {"zoom factor of 0", "/input/zoomFactor", 0, "input.zoomFactor", "0 is not above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,6 +160,115 @@ TEST(SceneValuesTest, FieldTwiceAndBrokenSyntaxAreErrors) {
 // keep, the tray hangs under the camera, everything on the canvas after the canvas, the
 // pointer panel first on it, the settings above the HUD and the result panels, the music
 // source under the managers.
+// A misspelt name would play silence or draw a plain square without a word.
+TEST(SceneValuesTest, ClipsAndPicturesAreNamesTheBuildHas) {
+  const app::SceneValues shipped = app::LoadSceneValues(kShipped);
+  EXPECT_NO_THROW(app::CheckContentNames(shipped, "copy/scene.json"));
+  const bool pictures = std::filesystem::exists(engine::Paths::AssetsDir() / "symbols.json");
+  struct Case {
+    const char* what;
+    std::function<void(app::SceneValues&)> change;
+    std::string says;
+    bool needsPictures;
+  };
+  const Case cases[] = {
+      {"sound clip", [](auto& v) { v.sounds[3].clip = "MatchCombo"; }, "sounds[3].clip: no sound clip \"MatchCombo\"",
+       false},
+      {"music clip", [](auto& v) { v.music.clip = "Musik"; }, "music.clip: no sound clip \"Musik\"", false},
+      {"clip outside the content", [](auto& v) { v.sounds[0].clip = "../Tap"; }, "sounds[0].clip: \"../Tap\" is not",
+       false},
+      {"symbol sprite", [](auto& v) { v.symbols[2].sprite = "hart"; }, "symbols[2].sprite: no picture \"hart\"", true},
+      {"hint picture", [](auto& v) { v.ui.hints.pictures.tutorial3 = "hint_pnch"; },
+       "ui.hints.pictures.tutorial3: no picture \"hint_pnch\"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsPictures && !pictures) continue;  // a build without the picture baker
+    app::SceneValues v = shipped;
+    c.change(v);
+    try {
+      app::CheckContentNames(v, "copy/scene.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const app::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find("copy/scene.json: " + c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+class ContentFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = tapheap_test::MakeTempDir("content"); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string ErrorOfSettings() {
+    try {
+      app::CheckDebuggerSettings(dir);
+    } catch (const app::ContentError& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(ContentFolderTest, TheSceneFileIsARegularFile) {
+  namespace fs = std::filesystem;
+  const std::pair<std::function<void(const fs::path&)>, std::string> cases[] = {
+      {[](const fs::path& p) { fs::create_directory(p); }, "is a directory, not a scene file"},
+      {[](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "is a named pipe (FIFO), not a scene file"},
+      {[](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a link to /dev/zero, a character device, not a scene file"},
+      {[](const fs::path&) {}, "cannot open the scene file: No such file or directory"},
+  };
+  for (const auto& [make, reason] : cases) {
+    SCOPED_TRACE(reason);
+    const fs::path file = dir / "scene.json";
+    fs::remove_all(file);
+    make(file);
+    try {
+      app::LoadSceneValues(file);
+      ADD_FAILURE() << "read";
+    } catch (const app::ContentError& e) {
+      EXPECT_EQ(std::string(e.what()), file.string() + ": " + reason);
+    }
+  }
+}
+
+TEST_F(ContentFolderTest, TheDebuggerSettingsFileReadsWithoutAFaultOrIsAbsent) {
+  namespace fs = std::filesystem;
+  const fs::path file = dir / "GUIDebugSettings.json";
+  const std::string good = tapheap_test::ReadFile(fs::path(TAPHEAP_CONTENT_DIR) / "GUIDebugSettings.json");
+  const auto write = [&](const std::string& text) { std::ofstream(file, std::ios::binary) << text; };
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[] {}, ""},  // absent: the defaults serve
+      {[&] { write(good); }, ""},
+      {[&] { write(good + std::string("\0{}", 3)); }, "a NUL byte at offset "},
+      {[&] { write(R"({"guiItemHeight": 72, "guiItemWidth": 144, "guiItemHeight": 10})"); },
+       "field \"guiItemHeight\" appears twice"},
+      {[&] {
+         json j = json::parse(good);
+         std::string text = j.dump();
+         text.insert(text.find("\"fontSize\""), "\"fontSize\": 99, ");
+         write(text);
+       },
+       "guiStyle: field \"fontSize\" appears twice"},
+      {[&] { fs::create_symlink("/dev/zero", file); }, "is a link to /dev/zero, a character device"},
+      {[&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "is a named pipe (FIFO)"},
+      {[&] { fs::create_directory(file); }, "is a directory"},
+  };
+  for (const auto& [make, says] : cases) {
+    SCOPED_TRACE(says);
+    fs::remove_all(file);
+    make();
+    const std::string error = ErrorOfSettings();
+    if (says.empty()) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+      EXPECT_NE(error.find(says), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   std::vector<std::string> names;
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);

@@ -1,12 +1,18 @@
 #include "app/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/input/input.h"
+#include "support/files.h"
 
 namespace {
 
 using app::ParseScript;
+using app::Script;
 using app::ScriptEvents;
 
 struct GoodCase {
@@ -41,8 +47,8 @@ TEST(ScriptParseTest, ReadsGoodScripts) {
 }
 
 struct BadCase {
-  const char* text;
-  const char* message;
+  std::string text;
+  std::string message;
 };
 
 TEST(ScriptParseTest, NamesTheLineAndWhatIsWrong) {
@@ -69,6 +75,18 @@ TEST(ScriptParseTest, NamesTheLineAndWhatIsWrong) {
       {"1 up 0 3e38 0", "script.txt:1: up X: 3e38 is farther than 1000000 pixels from the origin"},
       {"1 down -1 5 5", "script.txt:1: down ID: -1 is outside 0..1023"},
       {"1 drag 1024 5 5", "script.txt:1: drag ID: 1024 is outside 0..1023"},
+      {"1 down 2147483648 1 2",
+       "script.txt:1: down ID: 2147483648 is out of range: a whole number from -2147483648 to 2147483647"},
+      {"1 up -99999999999 1 2",
+       "script.txt:1: up ID: -99999999999 is out of range: a whole number from -2147483648 to 2147483647"},
+      // A bad word is quoted as a short excerpt, however long it is.
+      {std::string(5'000'000, '7') + "x tap 1 1",
+       "script.txt:1: time '" + std::string(37, '7') + "...' is not a number of seconds"},
+      {"1 " + std::string(1'000'000, 'y'), "script.txt:1: unknown event '" + std::string(37, 'y') + "...'"},
+      {"1 keyup " + std::string(100, 'K'), "script.txt:1: keyup KEY: unknown key '" + std::string(37, 'K') + "...'"},
+      // Text after a NUL byte is not dropped as the end of the file.
+      {std::string("0.5 tap 1 1\n1 tap 2 2\0 garbage", 29), "script.txt:2: a NUL byte at column 10: a script is plain text"},
+      {std::string("\0", 1), "script.txt:1: a NUL byte at column 1: a script is plain text"},
   };
   ScriptEvents events;
   for (const auto& c : cases) {
@@ -77,9 +95,18 @@ TEST(ScriptParseTest, NamesTheLineAndWhatIsWrong) {
       ParseScript(c.text, "script.txt", events);
       ADD_FAILURE() << "no error";
     } catch (const app::ScriptError& e) {
-      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(e.what(), c.message);
     }
   }
+}
+
+TEST(ScriptParseTest, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine) {
+  const Script script = ParseScript("\xEF\xBB\xBF" "0.5 tap 1 1\n1 quit\n", "script.txt", ScriptEvents());
+  ASSERT_EQ(script.events.size(), 2u);
+  EXPECT_EQ(script.events[0].time, 0.5);
+  EXPECT_EQ(script.events[0].line, 1);
+  // Only at the start: elsewhere it is a character of a word, and named as one.
+  EXPECT_THROW(ParseScript("0.5 tap 1 1\n\xEF\xBB\xBF" "1 quit\n", "script.txt", ScriptEvents()), app::ScriptError);
 }
 
 TEST(ScriptParseTest, RegisteredEventsParseTheirOwnArguments) {
@@ -107,7 +134,7 @@ TEST(ScriptLoadTest, UnreadableFileNamesIt) {
     app::LoadScript("/nonexistent/dir/s.txt", ScriptEvents());
     FAIL() << "no error";
   } catch (const app::ScriptError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("/nonexistent/dir/s.txt: cannot read", 0), 0u) << e.what();
+    EXPECT_STREQ(e.what(), "/nonexistent/dir/s.txt: cannot open the script: No such file or directory");
   }
 }
 
@@ -119,12 +146,39 @@ TEST(ScriptLoadTest, AScriptBeyondTheSizeLimitIsRefused) {
   } catch (const app::ScriptError& e) {
     EXPECT_STREQ(e.what(), "big.txt: the script is 16777217 bytes, more than the limit of 16777216");
   }
+  const std::filesystem::path big = std::filesystem::temp_directory_path() / "tapheap-script-big.txt";
+  std::ofstream(big, std::ios::binary) << text;
   try {
-    app::LoadScript("/dev/zero", ScriptEvents());
+    app::LoadScript(big, ScriptEvents());
     FAIL() << "no error";
   } catch (const app::ScriptError& e) {
-    EXPECT_STREQ(e.what(), "/dev/zero: the script is more than the limit of 16777216 bytes");
+    EXPECT_EQ(e.what(), big.string() + ": the script is 16777217 bytes, more than the limit of 16777216");
   }
+  std::filesystem::remove(big);
+}
+
+// A pipe or a device would block the start or never end: refused before a byte is read.
+TEST(ScriptLoadTest, OnlyARegularFileIsRead) {
+  const std::filesystem::path dir = tapheap_test::MakeTempDir("script");
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+  std::filesystem::create_directory(dir / "folder.txt");
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {dir / "pipe.txt", "is a named pipe (FIFO), not a script"},
+      {dir / "zero.txt", "is a link to /dev/zero, a character device, not a script"},
+      {dir / "folder.txt", "is a directory, not a script"},
+      {"/dev/zero", "is a character device, not a script"},
+  };
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path);
+    try {
+      app::LoadScript(path, ScriptEvents());
+      ADD_FAILURE() << "no error";
+    } catch (const app::ScriptError& e) {
+      EXPECT_EQ(e.what(), path.string() + ": " + reason);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptTimingTest, EventGoesToTheFirstFrameAtOrAfterItsTime) {

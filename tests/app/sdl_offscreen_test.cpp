@@ -109,6 +109,14 @@ TEST_F(OffscreenTest, TheLargestShippedLevelDrawsItsBlocksInFewDrawCalls) {
   EXPECT_GT(render["triangles"].get<int>(), 201 * 100) << "every block is drawn";
 }
 
+// A picture that could not be written whole is no picture: the run fails and leaves none.
+TEST_F(OffscreenTest, AScreenshotOnAFullDiskExitsWith1) {
+  auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--frames", "3", "--screenshot", "/dev/full"});
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/dev/full: cannot write PNG: No space left on device"), std::string::npos) << r.err;
+}
+
 TEST_F(OffscreenTest, AScreenshotIntoAMissingFolderIsRefusedBeforeTheRun) {
   auto r = Run({"--headless", "--data-dir", P("data"), "--screenshot", P("nowhere/shot.png")});
   EXPECT_EQ(r.status, 2);

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <locale>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/platform/screen.h"
 #include "engine/services/log.h"
@@ -70,6 +73,38 @@ class Fields {
   std::vector<std::string> read_;
 };
 
+// The parser keeps the last of a repeated key without a word; here it is an error naming
+// the field ("guiStyle: field \"fontSize\" appears twice").
+json ParseWithoutRepeatedKeys(std::string_view text) {
+  struct Open {
+    std::set<std::string> keys;
+    std::string key;
+  };
+  std::vector<Open> objects;
+  const auto path = [&] {
+    std::string p;
+    for (size_t i = 0; i + 1 < objects.size(); ++i) p += (p.empty() ? "" : ".") + objects[i].key;
+    return p;
+  };
+  return json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: objects.emplace_back(); break;
+      case json::parse_event_t::object_end: objects.pop_back(); break;
+      case json::parse_event_t::key: {
+        Open& top = objects.back();
+        top.key = parsed.get<std::string>();
+        if (!top.keys.insert(top.key).second) {
+          const std::string where = path();
+          throw BadField((where.empty() ? "" : where + ": ") + "field \"" + top.key + "\" appears twice");
+        }
+        break;
+      }
+      default: break;
+    }
+    return true;
+  });
+}
+
 engine::RectOffset ReadOffset(Fields f) {
   engine::RectOffset o;
   o.left = f.Int("left", -kMaxOffset, kMaxOffset);
@@ -111,7 +146,10 @@ std::string GeneralText(double value, char decimalSeparator) {
 GUIDebugSettings GUIDebugSettings::Parse(std::string_view text, std::string* error) {
   GUIDebugSettings s;
   try {
-    const json root = json::parse(text);
+    // The parser would take a NUL byte for the end and drop what follows it.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+      throw BadField("a NUL byte at offset " + std::to_string(nul) + ", which JSON text never holds");
+    const json root = ParseWithoutRepeatedKeys(text);
     Fields f(root, "");
     s.guiItemHeight = f.Float("guiItemHeight", 0, kMaxItemSide);
     s.guiItemWidth = f.Float("guiItemWidth", 0, kMaxItemSide);
@@ -139,7 +177,7 @@ GUIDebugSettings GUIDebugSettings::Load() {
   std::string where = name;
   try {
     where = engine::Resources::Path(name).string();
-    std::optional<std::string> text = engine::Resources::LoadText(name);
+    std::optional<std::string> text = engine::Resources::LoadText(name, kMaxBytes);
     if (!text) {
       engine::Log::Error(where + ": no such file; the value debugger uses its default settings");
       return {};

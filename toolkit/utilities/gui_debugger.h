@@ -8,9 +8,11 @@
 //  - With the panel closed no value callback runs; open, each row's callback runs once per
 //    GUI pass, and its style and text are built anew each pass (settings changes show at once).
 //  - Rows are drawn in registration order, from the top left, independent of the button.
-//  - Settings come from the resource "GUIDebugSettings" (GUIDebugSettings.json). A missing
-//    or unreadable one logs an error naming the file and what is wrong, and the defaults
-//    (72 x 144 cells, font size 24, zero offsets) serve.
+//  - Settings come from the resource "GUIDebugSettings" (GUIDebugSettings.json), a regular
+//    file of at most kMaxBytes. A missing or unreadable one (not JSON, a repeated or
+//    unknown field, a NUL byte, a value out of range, a folder or a pipe in its place) logs
+//    an error naming the file and what is wrong, and the defaults (72 x 144 cells, font
+//    size 24, zero offsets) serve.
 //  - Float rows (and custom rows of floating-point values) use the decimal separator of
 //    the device's locale, which is the program's global C++ locale (a host that follows the
 //    device installs it); 2- and 3-vector rows always use a point.
@@ -56,6 +58,8 @@ struct GUIDebugSettings {
   GUIStyleSettings guiStyle;
 
   static constexpr std::string_view kResourceName = "GUIDebugSettings";
+  // The file is a regular file of at most this many bytes.
+  static constexpr size_t kMaxBytes = 64u << 10;
   // The settings of this JSON text, or what is wrong with it ("guiStyle.fontSize: ...").
   static GUIDebugSettings Parse(std::string_view json, std::string* error);
   // From the resource; the defaults, with an error logged, when it is missing or bad.

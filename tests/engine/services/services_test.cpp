@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +160,18 @@ TEST_F(TraceTest, OpenFailsNamingThePath) {
   EXPECT_FALSE(engine::Trace::IsOpen());
 }
 
+TEST_F(TraceTest, AWriteThatFailedIsToldAtTheEnd) {
+  engine::Trace::Open("/dev/full");
+  EXPECT_EQ(engine::Trace::Failure(), "");
+  engine::Log::Info("a line the disk has no room for");
+  engine::Trace::Close();
+  EXPECT_EQ(engine::Trace::Failure(), "cannot write trace /dev/full: No space left on device");
+  engine::Trace::Open(dir / "trace.jsonl");
+  engine::Log::Info("this one fits");
+  engine::Trace::Close();
+  EXPECT_EQ(engine::Trace::Failure(), "");
+}
+
 TEST_F(TraceTest, CaptureSeesLinesWithoutAFile) {
   engine::TraceCapture capture;
   engine::LogCapture quiet;
@@ -208,6 +224,65 @@ TEST_F(BackendTest, AnalyticsAppendsOneLinePerEventAndTracesIt) {
   }
   engine::AnalyticsBackend::LevelStarted(4);  // appends, never rewrites
   EXPECT_EQ(ReadJsonLines(dir / "analytics.jsonl").size(), 4u);
+}
+
+// A line left torn by a full disk or a crash is closed before the next one is appended, so
+// that every line after it still reads.
+TEST_F(BackendTest, AnalyticsClosesATornLastLineBeforeAppending) {
+  const struct {
+    const char* what;
+    std::string before;
+    size_t lines;  // whole lines read back after one more event
+  } cases[] = {
+      {"no file", "", 1},
+      {"whole lines", "{\"event\":\"started\",\"level\":1}\n", 2},
+      {"a torn line", "{\"event\":\"started\",\"level\":1}\n{\"event\":\"compl", 2},
+      {"only a torn line", "{\"ev", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = dir / "analytics.jsonl";
+    fs::remove(file);
+    if (!c.before.empty()) std::ofstream(file, std::ios::binary) << c.before;
+    engine::AnalyticsBackend::LevelFailed(7);
+    const std::string text = tapheap_test::ReadFile(file);
+    ASSERT_EQ(text.rfind(c.before, 0), 0u) << "what was there is kept";
+    std::vector<json> whole;
+    std::istringstream in(text.substr(c.before.size()));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) whole.push_back(json::parse(line));
+    }
+    ASSERT_EQ(whole.size(), 1u) << text;
+    EXPECT_EQ(whole[0]["event"], "failed");
+    EXPECT_EQ(text.back(), '\n');
+    size_t complete = 0;
+    std::istringstream all(text);
+    for (std::string line; std::getline(all, line);) complete += json::accept(line);
+    EXPECT_EQ(complete, c.lines);
+  }
+}
+
+// Under a file-size limit the write stops part way: the part is cut back off, so the file
+// holds only whole lines.
+TEST_F(BackendTest, AnalyticsLeavesNoPartOfALineItCouldNotWrite) {
+  const fs::path file = dir / "analytics.jsonl";
+  std::ofstream(file, std::ios::binary) << "{\"event\":\"started\",\"level\":1}\n";
+  const auto size = fs::file_size(file);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size + 10, size + 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    engine::AnalyticsBackend::LevelCompleted(1);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(fs::file_size(file), size);
+  engine::AnalyticsBackend::LevelCompleted(1);
+  EXPECT_EQ(ReadJsonLines(file).size(), 2u);
 }
 
 TEST_F(BackendTest, AnalyticsHandlerReplacesTheDefault) {

@@ -5,6 +5,8 @@
 #include "support/files.h"
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "engine/storage/paths.h"
@@ -76,3 +78,44 @@ TEST_F(ResourcesTest, DotsInsideANameAreFine) {
 }
 
 }  // namespace
+
+// Whatever stands at the path, the reader answers at once: it never waits on a pipe and
+// never reads a device without end.
+TEST_F(ResourcesTest, OnlyARegularFileWithinItsBoundIsRead) {
+  const fs::path c = dir / "content";
+  std::ofstream(c / "big.txt") << std::string(101, 'x');
+  ASSERT_EQ(mkfifo((c / "pipe.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", c / "zero.txt");
+  fs::create_symlink(c / "names.txt", c / "link.txt");
+  fs::create_symlink(c / "gone.txt", c / "dangling.txt");
+  struct Case {
+    const char* name;
+    const char* reason;  // empty: read
+  };
+  const Case cases[] = {
+      {"names.txt", ""},
+      {"link.txt", ""},
+      {"levels", "is a directory, not a test file"},
+      {"pipe.txt", "is a named pipe (FIFO), not a test file"},
+      {"zero.txt", "is a link to /dev/zero, a character device, not a test file"},
+      {"big.txt", "the test file is 101 bytes, more than the limit of 100"},
+      {"nothing.txt", "cannot open the test file: No such file or directory"},
+      {"dangling.txt", "cannot open the test file: No such file or directory"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    try {
+      const std::string text = engine::ReadRegularFile(c / k.name, 100, "test file");
+      EXPECT_STREQ(k.reason, "") << "read " << text.size() << " bytes";
+      EXPECT_EQ(text, "Ada\nBo\n");
+    } catch (const engine::FileReadError& e) {
+      EXPECT_EQ(e.reason(), k.reason);
+      EXPECT_EQ(std::string(e.what()), (c / k.name).string() + ": " + k.reason);
+    }
+  }
+  // By name: only an absent file is "nothing"; a dangling link is something that fails.
+  EXPECT_EQ(Resources::LoadText("nothing.txt"), std::nullopt);
+  EXPECT_THROW(Resources::LoadText("dangling.txt"), engine::FileReadError);
+  EXPECT_THROW(Resources::LoadText("pipe.txt"), engine::FileReadError);
+  EXPECT_THROW(Resources::LoadText("names.txt", 3), engine::FileReadError);
+}

@@ -337,6 +337,42 @@ TEST_P(UnopenableStoreTest, IsAnErrorNamingTheFileAndTheFileStays) {
 INSTANTIATE_TEST_SUITE_P(Files, UnopenableStoreTest, ::testing::ValuesIn(kUnopenableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program may put any value there; the store writes only whole numbers.
+TEST_F(StoreTest, AValueThatIsNoNumberReadsAsTheDefaultWithAWarningNamingTheKey) {
+  Store::SetInt("Vibrations", 1);
+  Store::Close();
+  MakeDatabase(file(), "INSERT INTO entries VALUES ('Sounds', 'loud'), ('MoneyCountKey', x'00ff'),"
+                       " ('LevelKey', '12'), ('Musics', 2.5)");
+  engine::LogCapture log;
+  struct Case {
+    const char* key;
+    int fallback;
+    int reads;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"Sounds", 1, 1, "the value of 'Sounds' is text, not a whole number; it reads as 1"},
+      {"MoneyCountKey", 0, 0, "the value of 'MoneyCountKey' is a blob, not a whole number; it reads as 0"},
+      {"LevelKey", 0, 12, ""},  // text that is a number is stored as one
+      {"Musics", 1, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    log.Clear();
+    EXPECT_EQ(Store::GetInt(c.key, c.fallback), c.reads);
+    if (*c.warning) {
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_NE(log.Lines()[0].text.find(file().string() + ": " + c.warning), std::string::npos) << log.Lines()[0].text;
+    } else {
+      EXPECT_TRUE(log.Lines().empty());
+    }
+  }
+  log.Clear();
+  EXPECT_EQ(Store::GetInt("Sounds", 1), 1);
+  EXPECT_TRUE(log.Lines().empty()) << "told once";
+  EXPECT_EQ(Store::All().at("MoneyCountKey"), 0);
+}
+
 TEST_F(StoreTest, OpenCreatesAFreshStoreAndLeavesNoTraceOfItsWriteCheck) {
   Store::Open();
   EXPECT_TRUE(fs::exists(file()));

@@ -147,6 +147,14 @@ const UnusableStore kUnusableStores[] = {
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
      },
      "cannot be written"},
+    // No store yet: the reason is the folder's, not the database library's "unable to open".
+    {"a fresh store in a folder the game may not write", true,
+     [](const fs::path& data) {
+       for (const char* f : {"store.sqlite", "store.sqlite-wal", "store.sqlite-shm"}) fs::remove(data / f);
+       fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+     },
+     "cannot be written: Permission denied"},
 };
 
 TEST_F(PlayGuardsTest, StoreThatCannotBeOpenedOrWrittenStopsTheRunBeforeAnyPlayAndIsKept) {
@@ -190,9 +198,10 @@ TEST_F(PlayGuardsTest, StoreThatCannotBeOpenedOrWrittenStopsTheRunBeforeAnyPlayA
       EXPECT_EQ(engine::Store::GetInt("LevelKey"), 4);  // the progress is still there
       engine::Store::Close();
       engine::Paths::SetDataDir({});
-    } else {
+    } else if (fs::exists(data / "store.sqlite")) {
       EXPECT_TRUE(fs::is_directory(data / "store.sqlite"));
     }
+    EXPECT_EQ(r.err.find("(prepare)"), std::string::npos) << r.err;
   }
 }
 

@@ -6,7 +6,10 @@
 #include "support/files.h"
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
@@ -182,6 +185,11 @@ std::vector<BrokenCase> BrokenCases() {
       {"flag as text", R"({"useCameraZ": "yes"})", nullptr, {"useCameraZ: expected true or false, got \"yes\""}},
       {"distance as text", R"({"cameraZ": "far"})", nullptr, {"cameraZ: expected a number, got \"far\""}},
       {"distance beyond a float", R"({"cameraZ": -1e39})", nullptr, {"cameraZ: expected a finite 32-bit number"}},
+      {"camera distance of 3e38", R"({"useCameraZ": true, "cameraZ": 3e38})", nullptr,
+       {"cameraZ: 3e+38 is out of range: more than 100000 world units from 0"}},
+      {"position far out", R"({"useLevelPosition": true, "levelPosition": {"x": 0, "y": -100001, "z": 0}})", nullptr,
+       {"levelPosition.y: -100001 is out of range"}},
+      {"camera clamp far out", R"({"farthestCameraClamp": 1e7})", nullptr, {"farthestCameraClamp: 10000000.0 is out of range"}},
       {"position without y", R"({"levelPosition": {"x": 0, "z": 0}})", nullptr,
        {"levelPosition.y: required field is missing"}},
       {"misspelt field", R"({"useCamraZ": true})", nullptr, {"useCamraZ: unknown field"}},
@@ -267,16 +275,68 @@ TEST_F(TempDir, LevelsBeyondTheBlockAndSizeLimitsAreRejected) {
   EXPECT_NO_THROW(ParseLevelText(padded, "text"));
 }
 
-TEST_F(TempDir, AFileThatNeverEndsIsCutAtTheLimit) {
-  EXPECT_THAT(ErrorOf("/dev/zero"), HasSubstr("/dev/zero: the level file is more than the limit of 33554432 bytes"));
+TEST_F(TempDir, CoordinatesAtTheLimitLoadByBothReaders) {
+  json level = BaseLevel();
+  level["useCameraZ"] = true;
+  level["cameraZ"] = -100000;
+  level["levelPosition"] = {{"x", 100000}, {"y", -0.5}, {"z", 0}};
+  const LevelDefinition read = ParseLevelText(level.dump(), "text");
+  EXPECT_EQ(read.cameraZ, -100000.0f);
+  EXPECT_EQ(read.levelPosition.x, 100000.0f);
+  EXPECT_EQ(ParseLevelTextStrictly(level.dump(), "text"), read);
+}
+
+// The JSON parser takes a NUL byte for the end of the text: whatever follows must not be
+// dropped without a word, wherever the byte stands.
+TEST_F(TempDir, ANulByteIsAnErrorWhereverItStands) {
+  const std::string level = BaseLevel().dump();
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"after the level, then text", level + std::string("\0{\"x\": 1}", 9), "line 1, column " },
+      {"after the level alone", level + std::string(1, '\0'), "line 1, column "},
+      {"inside a string", R"({"levelObjectiveList": [{"blockType": "He)" + std::string(1, '\0') + R"(art", "count": 3}]})",
+       "line 1, column 42"},
+      {"on a later line", "{\n\n  " + std::string(1, '\0') + level.substr(1), "line 3, column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = Write("nul.json", c.text);
+    const std::string message = ErrorOf(path);
+    EXPECT_THAT(message, HasSubstr(path.string() + ": " + c.where));
+    EXPECT_THAT(message, HasSubstr("a NUL byte"));
+  }
+}
+
+TEST_F(TempDir, ABadTokenIsQuotedAsAShortExcerpt) {
+  const std::string token(5'000'000, 'x');
+  for (const std::string& text : {R"({"cameraZ": ")" + token + "\n\"}",
+                                  R"({"cameraZ": 1e9)" + std::string(5'000'000, '9') + "}"}) {
+    const std::string message = ErrorOf(Write("long.json", text));
+    EXPECT_LT(message.size(), dir.string().size() + 300) << message.substr(0, 400);
+    EXPECT_THAT(message, HasSubstr("..."));
+  }
+}
+
+TEST_F(TempDir, OnlyARegularFileIsRead) {
+  ASSERT_EQ(mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.json");
+  fs::create_directory(dir / "folder.json");
+  const std::pair<const char*, const char*> cases[] = {
+      {"pipe.json", "is a named pipe (FIFO), not a level file"},
+      {"zero.json", "is a link to /dev/zero, a character device, not a level file"},
+      {"folder.json", "is a directory, not a level file"},
+      {"absent.json", "cannot open the level file: No such file or directory"},
+  };
+  for (const auto& [name, reason] : cases) EXPECT_EQ(ErrorOf(dir / name), (dir / name).string() + ": " + reason);
+  EXPECT_EQ(ErrorOf("/dev/zero"), "/dev/zero: is a character device, not a level file");
 }
 
 TEST_F(TempDir, BaseLevelOfTheBrokenCasesIsValid) {
   EXPECT_NO_THROW(LoadLevelFile(Write("base.json", BaseLevel().dump())));
-}
-
-TEST_F(TempDir, MissingFileIsALevelError) {
-  EXPECT_THAT(ErrorOf(dir / "absent.json"), HasSubstr("absent.json: cannot open the level file"));
 }
 
 class LevelDirectoryTest : public TempDir {
@@ -293,7 +353,6 @@ TEST_F(LevelDirectoryTest, LoadsJsonFilesInFileNameOrder) {
   Write("02.json", Level(2));
   Write("01.json", Level(4));
   Write("notes.txt", "not a level");
-  fs::create_directory(dir / "03.json");  // a directory, not a level file
   fs::create_directory(dir / "sub");
   Write("sub/00.json", Level(5));  // not searched
 
@@ -337,6 +396,29 @@ TEST_F(LevelDirectoryTest, ADanglingLinkIsNamedWhateverItsPlaceInTheDirectory) {
   fs::remove(dir / "99.json");
   fs::create_symlink(dir / "01.json", dir / "99.json");
   EXPECT_EQ(ListLevelFiles(dir).size(), 3u);
+}
+
+// Skipped, such an entry would shift the number of every level after it.
+TEST_F(LevelDirectoryTest, AJsonNameThatIsNoRegularFileIsAnError) {
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a named pipe (FIFO)", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a character device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+  };
+  for (const auto& [kind, make] : cases) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Write("01.json", Level(3));
+    Write("03.json", Level(3));
+    make(dir / "02.json");
+    try {
+      ListLevelFiles(dir);
+      ADD_FAILURE() << "listed";
+    } catch (const LevelError& e) {
+      EXPECT_EQ(std::string(e.what()), (dir / "02.json").string() + ": is " + kind + ", not a level file");
+    }
+  }
 }
 
 TEST_F(LevelDirectoryTest, ABadFileNamesItself) {

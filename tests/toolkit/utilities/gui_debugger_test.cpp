@@ -255,6 +255,10 @@ TEST_F(GuiDebuggerTest, ASettingsTextWithAFaultIsRefusedNamingTheFieldAndTheValu
       {"an offset that is not a whole number",
        asset("72", R"({"fontSize": 24, "border": {"left": 0.5, "right": 0, "top": 0, "bottom": 0}})"),
        "guiStyle.border.left: expected a whole number, found 0.5"},
+      {"a repeated field", R"({"guiItemHeight": 80, "guiItemWidth": 144, "guiItemHeight": 1, "guiStyle": {}})",
+       "field \"guiItemHeight\" appears twice"},
+      {"a repeated nested field", asset("80", style("30", R"(, "fontSize": 30)")), "guiStyle: field \"fontSize\" appears twice"},
+      {"text after a NUL byte", asset("80", style("30")) + std::string("\0{", 2), "a NUL byte at offset "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
