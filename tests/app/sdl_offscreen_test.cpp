@@ -1,6 +1,7 @@
 // The front end drawing through SDL's offscreen driver: screenshots and --stats.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -173,6 +174,42 @@ TEST_F(OffscreenTest, TheTrayLooksTheSameWhateverTheTurnAndZoomOfTheHeap) {
                        grid[2].get<float>() * grid[2].get<float>());
   EXPECT_FLOAT_EQ(camera["zoomFactor"].get<float>(), camera["zoomLimits"][0].get<float>()) << "as near as it goes";
   EXPECT_GT(camera["distance"].get<float>(), halfDiagonal) << camera;
+}
+
+// A control shows pressed only under the press it took: a drag that turns the heap and
+// ends over the debug button (bottom right) leaves it as it was.
+TEST_F(OffscreenTest, OnlyThePressAControlTookShowsItPressed) {
+  const struct {
+    const char* what;
+    const char* script;  // the pointer is held at (498, 68) when the shot is taken
+    bool pressed;
+  } cases[] = {
+      {"nothing held", "0.1 mouse 498 68\n", false},
+      {"a drag from the heap onto the button", "0.5 down 0 300 300\n0.55 drag 0 400 200\n0.6 drag 0 498 68\n", false},
+      {"a press on the button, held", "0.5 down 0 498 68\n", true},
+  };
+  // Upper left of the button, clear of the pointer hand (rows from the top).
+  auto at = [](const engine::Image8& png) {
+    const size_t i = (static_cast<size_t>(874) * png.width + 481) * 4;
+    return std::array<int, 3>{png.rgba[i], png.rgba[i + 1], png.rgba[i + 2]};
+  };
+  std::optional<std::array<int, 3>> idle;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "case" + std::to_string(n++);
+    Write(name + ".txt", c.script);
+    auto r = RunDrawn({"--headless", "--data-dir", P("data-" + name), "--script", P(name + ".txt"), "--frames", "60",
+                       "--screenshot", P(name + ".png"), "--at", "0.8"});
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::array<int, 3> px = at(engine::ReadPng(dir / (name + ".png")));
+    if (!idle) idle = px;
+    if (c.pressed)
+      EXPECT_NE(px, *idle);
+    else
+      EXPECT_EQ(px, *idle);
+  }
 }
 
 TEST_F(OffscreenTest, AScreenshotIntoAMissingFolderIsRefusedBeforeTheRun) {

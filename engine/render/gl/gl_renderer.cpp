@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/render/atlas.h"
 #include "engine/render/camera.h"
@@ -905,8 +906,12 @@ struct GlRenderer::Impl {
     ui.insert(ui.end(), {{c[0], t0, col}, {c[1], t1, col}, {c[2], t2, col}, {c[0], t0, col}, {c[2], t2, col}, {c[3], t3, col}});
   }
 
-  static bool PointerOver(const RectTransform* rt) {
+  // A control looks pressed while the mouse holds the press it took over it; a press that
+  // began elsewhere (a drag turning the heap) does not press what it passes over.
+  static bool PressedHere(const RectTransform* rt) {
     if (!Input::GetMouseButton(0)) return false;
+    const GameObject* took = UiEventSystem::PressedObject(0);
+    if (!took || !took->transform()->IsChildOf(rt->transform())) return false;
     return RectTransform::ContainsScreenPoint(rt, Vec2(Input::mousePosition()));
   }
 
@@ -1016,7 +1021,7 @@ struct GlRenderer::Impl {
     if (auto* rt = go->GetComponent<RectTransform>()) {
       auto corners = rt->WorldCorners();
       Button* button = go->GetComponent<Button>();
-      bool pressed = button && button->interactable && button->enabled() && PointerOver(rt);
+      bool pressed = button && button->interactable && button->enabled() && PressedHere(rt);
       if (auto* img = go->GetComponent<Image>(); img && img->enabled() && img->color.a > 0) DrawImage(*img, corners, pressed);
       if (auto* txt = go->GetComponent<Text>(); txt && txt->enabled() && txt->color.a > 0) DrawText(*txt, *rt, corners);
     }
