@@ -102,6 +102,10 @@ void DumpGame(json& out, const LevelOrigin& origin) {
       out["camera"]["pivotRotation"] = {{"quaternion", {q.x, q.y, q.z, q.w}}, {"euler", {e.x, e.y, e.z}}};
     }
     out["camera"]["zoomFactor"] = input->zoomFactor;
+    out["camera"]["zoomLimits"] = {input->zoomLimits.x, input->zoomLimits.y};
+    if (input->cameraParent && input->cameraTransform)
+      out["camera"]["distance"] =
+          glm::distance(input->cameraTransform->position(), input->cameraParent->position());
   }
 
   if (auto* ui = engine::FindFirst<UIManager>()) {

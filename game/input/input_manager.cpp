@@ -1,12 +1,16 @@
 #include "game/input/input_manager.h"
 
+#include <cmath>
+
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/time/time.h"
 #include "game/board/block.h"
 #include "game/level/game_manager.h"
+#include "game/level/level.h"
 #include "game/level/registry.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
@@ -28,7 +32,34 @@ void InputManager::OnFirstFrame() {
     cameraTransform = engine::Ref<engine::Transform>(t);
     cameraParent = engine::Ref<engine::Transform>(t->parent());
     cameraZ = t->localPosition().z;
+    FitZoomLimitsToHeap();
   }
+}
+
+float InputManager::NearestZoomFactor(float cameraZ, float heapReach, float nearClip) {
+  if (cameraZ == 0) return 0;
+  return (heapReach + nearClip) / std::abs(cameraZ);
+}
+
+float InputManager::HeapReach(engine::Vec3 pivot, engine::Vec3 origin, engine::IVec3 size) {
+  if (size.x <= 0 || size.y <= 0 || size.z <= 0) return 0;
+  const engine::Vec3 lo = origin - engine::Vec3(0.5f);
+  const engine::Vec3 hi = origin + engine::Vec3(size) - engine::Vec3(0.5f);
+  // The farthest corner from the pivot is, on each axis, the farther end.
+  const engine::Vec3 far = glm::max(glm::abs(lo - pivot), glm::abs(hi - pivot));
+  return glm::length(far);
+}
+
+void InputManager::FitZoomLimitsToHeap() {
+  const GameManager* game = GameManager::Instance();
+  const engine::Camera* camera = engine::Camera::main();
+  if (!game || !game->currentLevel || !camera || !cameraParent) return;
+  const Level& level = *game->currentLevel;
+  // Cell (0, 0, 0) stands at the level root's origin.
+  const float reach = HeapReach(cameraParent->position(), level.transform()->position(), level.gridLength);
+  const float nearest = NearestZoomFactor(cameraZ, reach, camera->nearClipPlane);
+  if (zoomLimits.x < nearest) zoomLimits.x = nearest;
+  if (zoomLimits.y < zoomLimits.x) zoomLimits.y = zoomLimits.x;
 }
 
 void InputManager::StartInput() {
@@ -155,11 +186,24 @@ void InputManager::OrbitStep(engine::Vec2 delta) {
   CameraRotateZero();
 }
 
+engine::Vec2 InputManager::RunOnStep(engine::Vec2 value, engine::Vec2 previous, float frames) {
+  if (frames == 1) return value;
+  return value * frames + (previous - value) * ((frames - 1) * 0.5f);
+}
+
 void InputManager::CameraRotateZero() {
   rotateTween.Kill(false);
-  rotateTween = engine::tween::ValueVec2([this] { return lastDelta; }, engine::Vec2(0),
-                                         GameManager::Instance()->cameraRotateTime,
-                                         [this](engine::Vec2 v) { RotatePivot(v); }, this);
+  runOnValue = lastDelta;
+  rotateTween = engine::tween::ValueVec2(
+      [this] { return lastDelta; }, engine::Vec2(0), GameManager::Instance()->cameraRotateTime,
+      [this](engine::Vec2 v) {
+        // The tween runs on the scaled clock; at the fixed step the ratio is exactly 1.
+        const float frames = engine::Time::deltaTime() / static_cast<float>(engine::Time::kFixedStep);
+        const engine::Vec2 step = RunOnStep(v, runOnValue, frames);
+        runOnValue = v;
+        RotatePivot(step);
+      },
+      this);
 }
 
 void InputManager::ZoomStep() {

@@ -46,6 +46,9 @@ class InputManager : public Trevalin::MonoSingleton<InputManager> {
   // Drag distance in pixels that turns a press into an orbit.
   int rotateSensitivity = 50;
   float zoomSensitivity = 0.02f;
+  // Smallest (x) and largest (y) zoomFactor. The first frame raises x where the camera
+  // would stand among the blocks at it (a large heap, a near level camera), and y with it
+  // when it would fall below x.
   engine::Vec2 zoomLimits{0.2f, 3.f};
   float zoomFactor = 1;
   float cameraZ = 0;
@@ -64,9 +67,28 @@ class InputManager : public Trevalin::MonoSingleton<InputManager> {
   void Up(const engine::PointerEventData& data);
 
   // Restarts the run-on: a tween from lastDelta to zero over the game manager's
-  // cameraRotateTime whose value turns the pivot whole at every update, so the run-on's
-  // total grows with the frame rate.
+  // cameraRotateTime. Its value is a turn per 1/60 s frame: each update turns the pivot by
+  // it scaled to the frame's length (see RunOnStep), so the run-on's total is the same
+  // at any frame rate, and at 60 Hz each update turns by the value exactly.
   void CameraRotateZero();
+
+  // The turn of one run-on update: `value` is the tween's value at the end of the frame,
+  // `previous` at its start, `frames` the frame's length in 1/60 s frames. At 1 it is
+  // `value`, bit for bit. Otherwise it is the trapezoid over the frame less the half
+  // frame that sampling at each 60 Hz frame's end leaves out: summed over the run-on,
+  // frames * sum(value) + (frames - 1) / 2 * (start - end), which a right-end sum at 60 Hz
+  // meets to first order in the frame length whatever the ease.
+  static engine::Vec2 RunOnStep(engine::Vec2 value, engine::Vec2 previous, float frames);
+
+  // The smallest zoom factor at which a camera `cameraZ` from the pivot (on its local z)
+  // stands outside a heap reaching `heapReach` from the pivot, with its near plane
+  // `nearClip` in front of it clear of every block: (heapReach + nearClip) / |cameraZ|.
+  // 0 when cameraZ is 0 (nothing to scale).
+  static float NearestZoomFactor(float cameraZ, float heapReach, float nearClip);
+  // How far the heap reaches from `pivot`: the farthest corner of the lattice of `size`
+  // cells, one unit apart, whose cell (0, 0, 0) has its centre at `origin`. 0 for an
+  // empty lattice.
+  static float HeapReach(engine::Vec3 pivot, engine::Vec3 origin, engine::IVec3 size);
 
  private:
   // Turns the pivot about its own local axes: x by -v.y and y by v.x, each times the game
@@ -78,4 +100,9 @@ class InputManager : public Trevalin::MonoSingleton<InputManager> {
   // finger distance, clamped to zoomLimits, and the camera stands on the pivot's z axis.
   void ZoomStep();
   void PickBlock();
+  // Raises zoomLimits where the current level's heap would swallow the camera.
+  void FitZoomLimitsToHeap();
+
+  // The run-on tween's value at its last update (its start value before the first).
+  engine::Vec2 runOnValue{0};
 };

@@ -1,7 +1,10 @@
 // The front end drawing through SDL's offscreen driver: screenshots and --stats.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +118,106 @@ TEST_F(OffscreenTest, AScreenshotOnAFullDiskExitsWith1) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("/dev/full: cannot write PNG: No space left on device"), std::string::npos) << r.err;
+}
+
+// On the largest shipped level, with a block in the tray: the tray looks the same after the
+// heap has turned or the camera has come as near as the zoom allows, and the nearest zoom
+// leaves the camera outside the heap.
+TEST_F(OffscreenTest, TheTrayLooksTheSameWhateverTheTurnAndZoomOfTheHeap) {
+  const std::string level = std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json";
+  // A top block to the tray first; from 1.5 s a 200 px drag, or the widest spread.
+  const std::string tap = "0.3 tapcell 0 5 0\n";
+  Write("drag.txt", tap +
+                        "1.5 down 0 170 600\n1.55 drag 0 220 600\n1.6 drag 0 270 600\n1.65 drag 0 320 600\n"
+                        "1.7 drag 0 370 600\n1.75 up 0 370 600\n");
+  Write("spread.txt", tap +
+                          "1.5 down 0 270 400\n1.5 down 1 270 500\n1.6 drag 1 270 700\n1.7 drag 1 270 950\n"
+                          "1.8 up 1 270 950\n1.8 up 0 270 400\n");
+  struct Shot {
+    engine::Image8 png;
+    json dump;
+  };
+  auto shoot = [&](const std::string& script, const std::string& at) -> std::optional<Shot> {
+    const std::string name = script + "-" + at;
+    auto r = RunDrawn({"--headless", "--data-dir", P("data-" + name), "--level", level, "--script", P(script),
+                       "--frames", "200", "--screenshot", P(name + ".png"), "--at", at, "--dump", P(name + ".json")});
+    if (!skip.empty()) return std::nullopt;
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (r.status != 0) return std::nullopt;
+    return Shot{engine::ReadPng(dir / (name + ".png")), json::parse(ReadFile(dir / (name + ".json")))};
+  };
+  // Inside the tray's bar (540 x 960, rows from the top): its frames, slots and the block.
+  auto trayBand = [](const engine::Image8& png, int x0, int x1) {
+    std::vector<uint8_t> band;
+    for (int y = 815; y < 875; ++y)
+      for (int x = x0; x < x1; ++x)
+        for (int c = 0; c < 3; ++c) band.push_back(png.rgba[(static_cast<size_t>(y) * png.width + x) * 4 + c]);
+    return band;
+  };
+  const std::optional<Shot> before = shoot("drag.txt", "1.4");
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->dump["tray"][0], "Shield") << "a block sits in the tray";
+
+  const struct {
+    const char* what;
+    const char* script;
+    int x0, x1;  // the whole band's width for the turn; inside the bar's rounded ends for the zoom
+  } cases[] = {{"after a 200 px drag", "drag.txt", 0, 540}, {"at the widest spread", "spread.txt", 100, 440}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<Shot> after = shoot(c.script, "3");
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->dump["tray"][0], "Shield");
+    const std::vector<uint8_t> a = trayBand(before->png, c.x0, c.x1), b = trayBand(after->png, c.x0, c.x1);
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += std::abs(a[i] - b[i]) > 2;
+    EXPECT_EQ(differing, 0) << "of " << a.size() << " channels in the tray's band";
+  }
+
+  const json camera = shoot("spread.txt", "3")->dump["camera"];
+  const json grid = before->dump["level"]["gridLength"];
+  const float halfDiagonal =
+      0.5f * std::sqrt(grid[0].get<float>() * grid[0].get<float>() + grid[1].get<float>() * grid[1].get<float>() +
+                       grid[2].get<float>() * grid[2].get<float>());
+  EXPECT_FLOAT_EQ(camera["zoomFactor"].get<float>(), camera["zoomLimits"][0].get<float>()) << "as near as it goes";
+  EXPECT_GT(camera["distance"].get<float>(), halfDiagonal) << camera;
+}
+
+// A control shows pressed only under the press it took: a drag that turns the heap and
+// ends over the debug button (bottom right) leaves it as it was.
+TEST_F(OffscreenTest, OnlyThePressAControlTookShowsItPressed) {
+  const struct {
+    const char* what;
+    const char* script;  // the pointer is held at (498, 68) when the shot is taken
+    bool pressed;
+  } cases[] = {
+      {"nothing held", "0.1 mouse 498 68\n", false},
+      {"a drag from the heap onto the button", "0.5 down 0 300 300\n0.55 drag 0 400 200\n0.6 drag 0 498 68\n", false},
+      {"a press on the button, held", "0.5 down 0 498 68\n", true},
+  };
+  // Upper left of the button, clear of the pointer hand (rows from the top).
+  auto at = [](const engine::Image8& png) {
+    const size_t i = (static_cast<size_t>(874) * png.width + 481) * 4;
+    return std::array<int, 3>{png.rgba[i], png.rgba[i + 1], png.rgba[i + 2]};
+  };
+  std::optional<std::array<int, 3>> idle;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "case" + std::to_string(n++);
+    Write(name + ".txt", c.script);
+    auto r = RunDrawn({"--headless", "--data-dir", P("data-" + name), "--script", P(name + ".txt"), "--frames", "60",
+                       "--screenshot", P(name + ".png"), "--at", "0.8"});
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::array<int, 3> px = at(engine::ReadPng(dir / (name + ".png")));
+    if (!idle) idle = px;
+    if (c.pressed)
+      EXPECT_NE(px, *idle);
+    else
+      EXPECT_EQ(px, *idle);
+  }
 }
 
 TEST_F(OffscreenTest, AScreenshotIntoAMissingFolderIsRefusedBeforeTheRun) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/render/atlas.h"
 #include "engine/render/camera.h"
@@ -685,52 +686,78 @@ struct GlRenderer::Impl {
       if (t < bakedVerts.size()) batch.indices.push_back(base + t);
   }
 
+  // The meshes of one pass: instanced batches keyed translucent after opaque, then by
+  // mesh; skinned batches keyed translucent after opaque, then by material in the order
+  // first met.
+  struct MeshBatch {
+    const GpuMesh* gpu;
+    std::vector<MeshInstance> instances;
+  };
+  struct PassItems {
+    std::map<std::pair<bool, const GpuMesh*>, MeshBatch> batches;
+    std::vector<std::pair<const Material*, bool>> skinnedKeys;
+    std::vector<SkinnedBatch> skinned;
+    bool empty() const { return batches.empty() && skinned.empty(); }
+  };
+
+  // Window depth of the two passes: what the camera carries (the tray and its blocks) in
+  // front of everything in the world, each pass depth-tested in itself. Splitting the
+  // range instead of clearing the depth between them keeps the world's depth for the
+  // particles, which are drawn last against both.
+  static constexpr float kCarriedDepthEnd = 0.125f;
+
+  // Towards the light in the camera's view (x right, y up, z forward) when the scene has
+  // no directional light: from the upper left, a little behind the viewer. Tied to the
+  // view, so a turn of the heap shows other faces under the same light and whatever the
+  // camera carries is lit alike at any turn.
+  static constexpr Vec3 kViewLightDir{-0.2075f, 0.4036f, -0.8911f};
+
   void DrawWorld(Camera& cam) {
     Scene& scene = SceneManager::Active();
-    struct Batch {
-      const GpuMesh* gpu;
-      std::vector<MeshInstance> instances;
-    };
-    // Key: translucent after opaque, then the mesh.
-    std::map<std::pair<bool, const GpuMesh*>, Batch> batches;
+    Transform* camTransform = cam.transform();
+    // Index 0: the world; 1: renderers under the camera, which move with it.
+    PassItems passes[2];
+    const Vec3 eye = camTransform->position(), viewForward = camTransform->forward();
+    float carriedDepth = 0;  // how far along the view the camera's pass reaches
     Bounds heap;
     bool anyBlock = false;
     for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
       if (!r->enabled() || !r->mesh) continue;
       const GpuMesh* gpu = GpuFor(r->mesh);
       if (!gpu) continue;
+      const bool carried = r->transform()->IsChildOf(camTransform);
+      if (carried) carriedDepth = std::max(carriedDepth, ViewReach(*r, eye, viewForward));
       auto [color, uvRect] = Surface(r->sharedMaterial());
       MeshInstance inst{r->transform()->localToWorldMatrix(), color, uvRect};
       bool translucent = color.w < 0.999f;
-      auto& b = batches[{translucent, gpu}];
+      auto& b = passes[carried].batches[{translucent, gpu}];
       b.gpu = gpu;
       b.instances.push_back(inst);
-      if (gpu == &roundedCube) {
+      if (gpu == &roundedCube && !carried) {
         Vec3 p = r->transform()->position();
         if (!anyBlock) heap = Bounds{p, Vec3(0)};
         else heap.Encapsulate(p);
         anyBlock = true;
       }
     }
-    // Key: translucent after opaque, then the material (in the order first met).
-    std::vector<std::pair<const Material*, bool>> skinnedKeys;
-    std::vector<SkinnedBatch> skinned;
     for (SkinnedMeshRenderer* r : scene.FindAll<SkinnedMeshRenderer>()) {
       if (!r->enabled() || !r->mesh || r->mesh->triangles.empty()) continue;
+      const bool carried = r->transform()->IsChildOf(camTransform);
+      if (carried) carriedDepth = std::max(carriedDepth, ViewReach(*r, eye, viewForward));
+      PassItems& pass = passes[carried];
       std::shared_ptr<Material> m = r->sharedMaterial();
       auto [color, uvRect] = Surface(m);
       std::pair<const Material*, bool> key{m.get(), color.w < 0.999f};
-      auto at = std::find(skinnedKeys.begin(), skinnedKeys.end(), key);
-      if (at == skinnedKeys.end()) {
-        skinnedKeys.push_back(key);
-        skinned.push_back({color, uvRect, {}, {}});
-        at = skinnedKeys.end() - 1;
+      auto at = std::find(pass.skinnedKeys.begin(), pass.skinnedKeys.end(), key);
+      if (at == pass.skinnedKeys.end()) {
+        pass.skinnedKeys.push_back(key);
+        pass.skinned.push_back({color, uvRect, {}, {}});
+        at = pass.skinnedKeys.end() - 1;
       }
-      AddSkinned(*r, skinned[at - skinnedKeys.begin()]);
+      AddSkinned(*r, pass.skinned[at - pass.skinnedKeys.begin()]);
     }
     Mat4 viewProj = cam.viewProjectionMatrix();
-    Vec3 eye = cam.transform()->position();
-    Vec3 lightDir = glm::normalize(Vec3(-0.5f, 0.8f, -0.35f));
+    Vec3 lightDir = glm::normalize(camTransform->rotation() * kViewLightDir);
     Vec3 lightColor(0.75f), ambient(0.45f);
     for (Light* l : scene.FindAll<Light>()) {
       if (!l->enabled() || l->type != LightType::Directional) continue;
@@ -764,28 +791,50 @@ struct GlRenderer::Impl {
         glDepthMask(GL_TRUE);
       }
     };
-    // Opaque meshes, opaque skinned meshes, the shadow, translucent meshes, translucent skinned meshes.
-    for (bool translucent : {false, true}) {
-      if (translucent && anyBlock) DrawShadow(cam, heap, viewProj);
-      useMeshProgram();
-      blendFor(translucent);
-      for (auto& [key, b] : batches) {
-        if (key.first != translucent) continue;
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, b.instances.size() * sizeof(MeshInstance), b.instances.data(), GL_STREAM_DRAW);
-        glBindVertexArray(b.gpu->vao);
-        Draw(GL_TRIANGLES, b.gpu->indexCount, static_cast<GLsizei>(b.instances.size()), b.gpu->indexCount / 3);
+    // Opaque meshes, opaque skinned meshes, the shadow (world only), translucent meshes,
+    // translucent skinned meshes.
+    auto drawPass = [&](PassItems& pass, bool withShadow) {
+      for (bool translucent : {false, true}) {
+        if (translucent && withShadow) DrawShadow(cam, heap, viewProj);
+        useMeshProgram();
+        blendFor(translucent);
+        for (auto& [key, b] : pass.batches) {
+          if (key.first != translucent) continue;
+          glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+          glBufferData(GL_ARRAY_BUFFER, b.instances.size() * sizeof(MeshInstance), b.instances.data(), GL_STREAM_DRAW);
+          glBindVertexArray(b.gpu->vao);
+          Draw(GL_TRIANGLES, b.gpu->indexCount, static_cast<GLsizei>(b.instances.size()), b.gpu->indexCount / 3);
+        }
+        for (size_t i = 0; i < pass.skinned.size(); ++i) {
+          if (pass.skinnedKeys[i].second != translucent || pass.skinned[i].indices.empty()) continue;
+          DrawDynamic(pass.skinned[i]);
+        }
       }
-      for (size_t i = 0; i < skinned.size(); ++i) {
-        if (skinnedKeys[i].second != translucent || skinned[i].indices.empty()) continue;
-        DrawDynamic(skinned[i]);
-      }
+    };
+    const bool anyCarried = !passes[1].empty();
+    if (anyCarried) glDepthRangef(kCarriedDepthEnd, 1);
+    drawPass(passes[0], anyBlock);
+    if (anyCarried) {
+      glDepthRangef(0, kCarriedDepthEnd);
+      drawPass(passes[1], false);
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
-    DrawParticles(cam, viewProj);
+    DrawParticles(cam, viewProj, anyCarried ? carriedDepth : 0);
+    glDepthRangef(0, 1);
     glDisable(GL_DEPTH_TEST);
+  }
+
+  // How far along the view this renderer's world box reaches.
+  static float ViewReach(const Renderer& r, Vec3 eye, Vec3 forward) {
+    const Bounds box = r.bounds();
+    float farthest = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vec3 sign(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+      farthest = std::max(farthest, glm::dot(box.center + sign * box.extents - eye, forward));
+    }
+    return farthest;
   }
 
   // One batch of world-space vertices through the dynamic mesh, as a single identity instance.
@@ -828,14 +877,22 @@ struct GlRenderer::Impl {
     DrawSprites({{Vec4(centre, size), Vec4(0.05f, 0.08f, 0.2f, 0.28f)}}, Vec3(1, 0, 0), Vec3(0, 0, 1), 0.9f, viewProj);
   }
 
-  void DrawParticles(Camera& cam, const Mat4& viewProj) {
-    std::vector<SpriteInstance> items;
+  // Particles nearer than `carriedDepth` along the view (a burst at the tray) are tested
+  // against the camera's pass, the others against the world's. Depth ranges as DrawWorld
+  // left them; with carriedDepth 0 everything goes with the world.
+  void DrawParticles(Camera& cam, const Mat4& viewProj, float carriedDepth) {
+    const Vec3 eye = cam.transform()->position(), forward = cam.transform()->forward();
+    std::vector<SpriteInstance> world, carried;
     for (ParticleSystem* ps : SceneManager::Active().FindAll<ParticleSystem>())
       for (const Particle& p : ps->particles()) {
         float fade = p.lifetime > 0 ? std::clamp(1 - p.age / p.lifetime, 0.0f, 1.0f) : 1;
-        items.push_back({Vec4(p.position, p.size), Vec4(p.color.r, p.color.g, p.color.b, p.color.a * fade)});
+        SpriteInstance item{Vec4(p.position, p.size), Vec4(p.color.r, p.color.g, p.color.b, p.color.a * fade)};
+        (glm::dot(p.position - eye, forward) < carriedDepth ? carried : world).push_back(item);
       }
-    DrawSprites(items, cam.transform()->right(), cam.transform()->up(), 0.35f, viewProj);
+    if (carriedDepth > 0) glDepthRangef(kCarriedDepthEnd, 1);
+    DrawSprites(world, cam.transform()->right(), cam.transform()->up(), 0.35f, viewProj);
+    if (carriedDepth > 0) glDepthRangef(0, kCarriedDepthEnd);
+    DrawSprites(carried, cam.transform()->right(), cam.transform()->up(), 0.35f, viewProj);
   }
 
   // ---- UI -------------------------------------------------------------------------
@@ -849,8 +906,12 @@ struct GlRenderer::Impl {
     ui.insert(ui.end(), {{c[0], t0, col}, {c[1], t1, col}, {c[2], t2, col}, {c[0], t0, col}, {c[2], t2, col}, {c[3], t3, col}});
   }
 
-  static bool PointerOver(const RectTransform* rt) {
+  // A control looks pressed while the mouse holds the press it took over it; a press that
+  // began elsewhere (a drag turning the heap) does not press what it passes over.
+  static bool PressedHere(const RectTransform* rt) {
     if (!Input::GetMouseButton(0)) return false;
+    const GameObject* took = UiEventSystem::PressedObject(0);
+    if (!took || !took->transform()->IsChildOf(rt->transform())) return false;
     return RectTransform::ContainsScreenPoint(rt, Vec2(Input::mousePosition()));
   }
 
@@ -960,7 +1021,7 @@ struct GlRenderer::Impl {
     if (auto* rt = go->GetComponent<RectTransform>()) {
       auto corners = rt->WorldCorners();
       Button* button = go->GetComponent<Button>();
-      bool pressed = button && button->interactable && button->enabled() && PointerOver(rt);
+      bool pressed = button && button->interactable && button->enabled() && PressedHere(rt);
       if (auto* img = go->GetComponent<Image>(); img && img->enabled() && img->color.a > 0) DrawImage(*img, corners, pressed);
       if (auto* txt = go->GetComponent<Text>(); txt && txt->enabled() && txt->color.a > 0) DrawText(*txt, *rt, corners);
     }

@@ -3,10 +3,19 @@
 //
 // Rules:
 //  - GLSL ES 3.00 only; nothing of desktop GL.
-//  - One frame, in this order: background gradient, opaque meshes, opaque skinned meshes,
-//    the blob shadow, translucent meshes, translucent skinned meshes, particles, the UI
+//  - One frame, in this order: background gradient, the world's meshes (opaque meshes,
+//    opaque skinned meshes, the blob shadow, translucent meshes, translucent skinned
+//    meshes), the same for the renderers under the main camera, particles, the UI
 //    canvases (bottom first), the immediate-mode pass (the GUI pass the frame just recorded,
 //    then the SetImmediateGui callback).
+//  - Renderers under the main camera (the tray) move with it and are drawn in front of the
+//    world whatever its depth: nothing in the world hides them. Particles are tested
+//    against whichever of the two lies at their depth.
+//  - Without a directional light in the scene the light is fixed to the camera's view, so
+//    turning the camera about the heap shows other faces under the same light and what the
+//    camera carries looks the same at any turn. A directional light of the scene lights
+//    along its own forward axis.
+//  - The blob shadow lies under the world's blocks only.
 //  - Mesh renderers are instanced by mesh and blend mode: a level's blocks, however many,
 //    are one draw call per mesh; their colour and face picture are per-instance data.
 //  - Skinned mesh renderers are bent by their blend shapes on the CPU every frame and drawn

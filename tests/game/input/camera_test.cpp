@@ -1,8 +1,13 @@
 // The camera rig under the gestures: the orbit's turn about the pivot's own axes, its
-// frame-rate-bound run-on, the zoom's clamp, and the hint flow across tap, orbit and zoom.
+// run-on (the same at any frame rate), the zoom's clamp and the limits the heap sets, and
+// the hint flow across tap, orbit and zoom.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/tween/ease.h"
+#include "engine/render/camera.h"
+#include "game/board/grid_manager.h"
 #include "game/input/input_manager.h"
 #include "tests/game/game_fixture.h"
 
@@ -105,25 +110,58 @@ TEST_F(CameraTest, LongUpwardDragTurnsOverTheTopWithoutStopping) {
   ExpectNear(pivot()->localRotation(), startRotation * engine::AngleAxis(-200, engine::kRight));
 }
 
-TEST_F(CameraTest, RunOnAddsTheWholeTweenValueEveryFrameUntilTheRotateTimeIsOut) {
-  // The run-on's total depends on the number of frames: each update adds the tween's
-  // value whole (40 px x 0.25 = 10 degrees at the start, easing out to 0 over 0.4 s).
+TEST_F(CameraTest, AtSixtyHertzEachRunOnUpdateAddsTheWholeTweenValue) {
+  // 40 px x 0.25 = 10 degrees at the start, easing out to 0 over cameraRotateTime.
+  LoadLevel(false, false);
+  OrbitOnce({40, 0});
+  float expected = 10;
+  const float T = game()->cameraRotateTime;
+  const int frames = static_cast<int>(std::lround(T * 60));
+  for (int k = 1; k <= frames; ++k)
+    expected += 10 * (1 - engine::tween::Evaluate(engine::tween::Ease::OutQuad, static_cast<float>(k / 60.0 / T)));
+  Step(frames + 10);
+  EXPECT_NEAR(TurnedAboutY(), expected, 1e-3f);
+  EXPECT_FALSE(input()->rotateTween.IsActive());
+}
+
+TEST_F(CameraTest, TheRunOnCoastsAsFarAtAnyFrameRateOrTimeScale) {
   struct Case {
-    double step;
+    double step;  // unscaled frame length
+    float timeScale;
   };
-  for (const Case c : {Case{1.0 / 60}, Case{1.0 / 30}}) {
-    SCOPED_TRACE(c.step);
+  const Case cases[] = {{1.0 / 30, 1}, {1.0 / 120, 1}, {1.0 / 144, 1}, {1.0 / 45, 1},
+                        {1.0 / 60, 2}, {1.0 / 60, 0.5f}, {1.0 / 30, 0.5f}};
+  // The swipe, then its run-on until it has died away, at the given pace.
+  auto runOn = [&](double step, float timeScale) {
     LoadLevel(false, false);
+    engine::Time::setTimeScale(timeScale);
     OrbitOnce({40, 0});
-    float expected = 10;
-    const float T = game()->cameraRotateTime;
-    const int frames = static_cast<int>(std::lround(T / c.step));
-    for (int k = 1; k <= frames; ++k)
-      expected += 10 * (1 - engine::tween::Evaluate(engine::tween::Ease::OutQuad, static_cast<float>(k * c.step / T)));
-    for (int k = 0; k < frames + 10; ++k) engine::FrameLoop::Step(c.step);
-    EXPECT_NEAR(TurnedAboutY(), expected, 0.05f);
+    const float afterSwipe = TurnedAboutY();
+    const double seconds = game()->cameraRotateTime / timeScale + 0.5;
+    for (double t = 0; t < seconds; t += step) engine::FrameLoop::Step(step);
     EXPECT_FALSE(input()->rotateTween.IsActive());
+    engine::Time::setTimeScale(1);
+    return TurnedAboutY() - afterSwipe;
+  };
+  const float reference = runOn(1.0 / 60, 1);
+  ASSERT_GT(reference, 30) << "the run-on turns on well past the swipe's own 10 degrees";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << 1 / c.step << " Hz, time scale " << c.timeScale);
+    EXPECT_NEAR(runOn(c.step, c.timeScale), reference, 0.05f * reference);
   }
+}
+
+TEST_F(CameraTest, APausedClockHoldsTheRunOn) {
+  LoadLevel(false, false);
+  OrbitOnce({40, 0});
+  Step(3);
+  const float before = TurnedAboutY();
+  engine::Time::setTimeScale(0);
+  Step(30);
+  EXPECT_FLOAT_EQ(TurnedAboutY(), before) << "no game time passes, so the heap does not turn";
+  engine::Time::setTimeScale(1);
+  Step(30);
+  EXPECT_GT(TurnedAboutY(), before + 1) << "and the run-on goes on when the clock does";
 }
 
 TEST_F(CameraTest, PressDuringTheRunOnStopsItAtOnce) {
@@ -162,6 +200,55 @@ TEST_F(CameraTest, ZoomFollowsTheFingerDistanceWithinTheLimits) {
     EXPECT_NEAR(input()->zoomFactor, c.factor, 1e-5f);
     const Vec3 expected = c.useCameraRotation ? Vec3(0, 0, -10 * c.factor) : Vec3(1, 2, -10);
     EXPECT_NEAR(glm::distance(camera()->localPosition(), expected), 0, 1e-4f);
+  }
+}
+
+TEST_F(CameraTest, TheNearestZoomKeepsTheCameraOutsideTheHeap) {
+  struct Case {
+    const char* name;
+    engine::IVec3 lattice;
+    std::optional<float> cameraZ;  // the level's, when it sets one
+    std::optional<Vec3> levelPosition;
+    Vec2 limits;  // what the first frame leaves
+  };
+  // The scene's camera stands 10 from the pivot; reach + near plane (0.3) over |cameraZ|.
+  const float reach6 = std::sqrt(3.f) * 3, reach3 = std::sqrt(3.f) * 1.5f;
+  const Case cases[] = {
+      {"a small heap keeps the defaults", {3, 1, 1}, std::nullopt, std::nullopt, {0.2f, 3}},
+      {"a cube of 3 is too deep for 0.2 of 10", {3, 3, 3}, std::nullopt, std::nullopt, {(reach3 + 0.3f) / 10, 3}},
+      {"the largest shipped heap and its camera", {6, 6, 6}, -18.f, std::nullopt, {(reach6 + 0.3f) / 18, 3}},
+      {"a heap moved off the pivot reaches farther",
+       {3, 3, 3}, std::nullopt, Vec3(2, 0, 0), {(std::sqrt(3.5f * 3.5f + 1.5f * 1.5f * 2) + 0.3f) / 10, 3}},
+      {"a camera so near that even the farthest limit is inside", {6, 6, 6}, -1.5f, std::nullopt,
+       {(reach6 + 0.3f) / 1.5f, (reach6 + 0.3f) / 1.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelDefinition level = gametest::RowLevel({BlockType::Moon}, {{BlockType::Paw, 1}});
+    level.gridLength = c.lattice;
+    level.useCameraRotation = true;
+    level.useCameraZ = c.cameraZ.has_value();
+    level.cameraZ = c.cameraZ.value_or(0);
+    level.useLevelPosition = c.levelPosition.has_value();
+    // Cell (0, 0, 0) stands at the level's origin; centred, the heap's centre is on the pivot.
+    if (c.levelPosition) level.levelPosition = *c.levelPosition - (Vec3(c.lattice) - Vec3(1)) * 0.5f;
+    LoadPlaced(level);
+    Step();
+    EXPECT_NEAR(input()->zoomLimits.x, c.limits.x, 1e-4f);
+    EXPECT_NEAR(input()->zoomLimits.y, c.limits.y, 1e-4f);
+
+    // The widest spread the screen allows, then a pinch all the way together.
+    Pinch(2000);
+    EXPECT_NEAR(input()->zoomFactor, c.limits.x, 1e-4f);
+    const float distance = glm::distance(camera()->position(), pivot()->position());
+    if (!c.levelPosition) EXPECT_GT(distance, glm::length(Vec3(c.lattice)) * 0.5f) << "the heap's half diagonal";
+    // Every cell's block lies within its corner sphere; all of it beyond the near plane.
+    float nearest = 1e9f;
+    for (const auto& cell : GridManager::Instance()->gridList)
+      nearest = std::min(nearest, glm::distance(camera()->position(), cell->transform()->position()));
+    EXPECT_GT(nearest - std::sqrt(3.f) * 0.5f, engine::Camera::main()->nearClipPlane) << "nearest cell " << nearest;
+    Pinch(-190);  // from 200 px apart to 10
+    EXPECT_NEAR(input()->zoomFactor, c.limits.y, 1e-4f);
   }
 }
 
