@@ -7,6 +7,9 @@
 //    the blob shadow, translucent meshes, translucent skinned meshes, particles, the UI
 //    canvases (bottom first), the immediate-mode pass (the GUI pass the frame just recorded,
 //    then the SetImmediateGui callback).
+//  - Mesh renderers are drawn as the visibility pass picks them (visibility.h): none out of
+//    view, buried in a CellOccluder's lattice or scaled to nothing; small ones with their
+//    low-detail mesh. The blob shadow still spans every "Cube" renderer.
 //  - Mesh renderers are instanced by mesh and blend mode: a level's blocks, however many,
 //    are one draw call per mesh; their colour and face picture are per-instance data.
 //  - Skinned mesh renderers are bent by their blend shapes on the CPU every frame and drawn
