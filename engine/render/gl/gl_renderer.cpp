@@ -706,7 +706,7 @@ struct GlRenderer::Impl {
     };
     // Key: translucent after opaque, then the mesh.
     std::map<std::pair<bool, const GpuMesh*>, Batch> batches;
-    // The shadow spans every block, seen or not, so culling does not change its size.
+    // The shadow spans every "Cube" renderer, seen or not, so culling does not change its size.
     Bounds heap;
     bool anyBlock = false;
     const std::shared_ptr<Mesh>& cube = Mesh::Cube();
