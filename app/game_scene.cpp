@@ -16,6 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/visibility.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -126,6 +127,13 @@ R* AddModel(engine::Scene& s, const std::string& name, Transform* parent, Vec3 s
   if (!texture.empty()) material->SetTexture(engine::Material::kMainTexture, std::make_shared<engine::Texture>(texture));
   renderer->setSharedMaterial(material);
   return renderer;
+}
+
+// The cells lie one unit apart in the level's own space. Blocks are rounded and stand
+// apart, so a view can look down the channels along their edges and corners: a cell is
+// hidden only when full blocks stand on all 26 cells around it.
+void AddBlockOccluder(GameObject* level) {
+  level->AddComponent<engine::CellOccluder>()->neighbours = engine::CellOccluder::Neighbours::All;
 }
 
 const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0}, kTopLeft{0, 1};
@@ -284,6 +292,10 @@ void GameSceneBuilder::CellTemplate() {
 void GameSceneBuilder::BlockTemplates() {
   engine::Layers::SetName(kBlockLayer, kBlockLayerName);
   const SceneValues::Block& look = values.block;
+  // Below this many pixels across (the block's bounding sphere on screen, about 1.7 times
+  // its face) the bevel is a few pixels wide and one step of it looks as smooth as more.
+  constexpr float kLightBlockBelowPixels = 110;
+  const std::shared_ptr<engine::Mesh> lightBlock = RoundedBlock();
   for (const SceneValues::Symbol& symbol : values.symbols) {
     const std::string name(BlockTypeName(symbol.blockType));
     GameObject* root = scene.CreateTemplate("Block " + name);
@@ -297,6 +309,9 @@ void GameSceneBuilder::BlockTemplates() {
     GameObject* model = scene.CreateTemplate("Model", holder->transform());
     auto* renderer = model->AddComponent<engine::MeshRenderer>();
     renderer->mesh = engine::Mesh::Cube();
+    renderer->lowDetailMesh = lightBlock;
+    renderer->lowDetailBelowPixels = kLightBlockBelowPixels;
+    renderer->cellOcclusion = engine::CellOcclusion::Solid;
     auto material = std::make_shared<engine::Material>("Block " + name);
     material->setColor(symbol.color);
     material->SetTexture(engine::Material::kMainTexture, std::make_shared<engine::Texture>(symbol.sprite));
@@ -329,6 +344,8 @@ void GameSceneBuilder::FeatureTemplates() {
     barrel->featureType = FeatureType::Barrel;
     barrel->barrelModel = AddModel<engine::MeshRenderer>(scene, "BarrelModel", root->transform(), Vec3(v->model.scale),
                                                          v->model.color, engine::Mesh::Barrel(), "wood");
+    // A barrel leaves the corners of its cell open: it is hidden by full neighbours but hides nothing.
+    barrel->barrelModel->cellOcclusion = engine::CellOcclusion::Hideable;
     barrel->particle = AddBurst(scene, "Particle", root->transform(), v->particle, v->model.color);
     barrel->boomParticle = AddBurst(scene, "BoomParticle", root->transform(), v->boomParticle, v->model.color);
     parts.game->featureDatas.push_back({FeatureType::Barrel, barrel});
@@ -338,7 +355,8 @@ void GameSceneBuilder::FeatureTemplates() {
     auto* gum = root->AddComponent<Gum>();
     gum->featureType = FeatureType::Gum;
     AddModel<engine::MeshRenderer>(scene, "GumModel", root->transform(), Vec3(v->model.scale), v->model.color,
-                                   engine::Mesh::Goo());
+                                   engine::Mesh::Goo())
+        ->cellOcclusion = engine::CellOcclusion::Hideable;
     // The strands start switched off; a gum shows those that face a linked gum.
     const SceneValues::Gum::Strand& sv = v->strand;
     const struct {
@@ -348,10 +366,14 @@ void GameSceneBuilder::FeatureTemplates() {
     } strands[] = {{GumStrand::Forward, "SlimeForward", {0, 0, 1}}, {GumStrand::Back, "SlimeBack", {0, 0, -1}},
                    {GumStrand::Right, "SlimeRight", {1, 0, 0}},     {GumStrand::Left, "SlimeLeft", {-1, 0, 0}},
                    {GumStrand::Up, "SlimeUp", {0, 1, 0}},           {GumStrand::Down, "SlimeDown", {0, -1, 0}}};
+    std::shared_ptr<engine::Material> strandMaterial;
     for (const auto& row : strands) {
       const Vec3 across = Vec3(1) - glm::abs(row.toward);
       auto* strand = AddModel<engine::SkinnedMeshRenderer>(
           scene, row.name, root->transform(), across * sv.thickness + glm::abs(row.toward) * sv.length, sv.color);
+      // One material for all six, so that every strand of a level draws in one call.
+      if (strandMaterial) strand->setSharedMaterial(strandMaterial);
+      else strandMaterial = strand->sharedMaterial();
       strand->transform()->setLocalPosition(row.toward * (0.5f + sv.length * 0.5f));
       strand->gameObject()->SetActive(false);
       gum->Strand(row.strand) = strand;
@@ -368,9 +390,13 @@ void GameSceneBuilder::Levels() {
   for (const LevelFile& lf : content.levels) {
     GameObject* t = scene.CreateTemplate("Level " + lf.path.stem().string());
     parts.game->levelList.push_back(t->AddComponent<Level>(lf.definition));
+    AddBlockOccluder(t);
   }
-  if (content.placed)
-    scene.CreateObject("Level " + content.placed->path.stem().string())->AddComponent<Level>(content.placed->definition);
+  if (content.placed) {
+    GameObject* placed = scene.CreateObject("Level " + content.placed->path.stem().string());
+    placed->AddComponent<Level>(content.placed->definition);
+    AddBlockOccluder(placed);
+  }
 }
 
 void GameSceneBuilder::CameraRig() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "engine/render/mesh.h"
 
 namespace engine {
+
+// How a renderer takes part in a CellOccluder's lattice (see visibility.h): not at all;
+// may be hidden when it rests in a cell whose six neighbours are filled; or that, and its
+// own box fills its cell and hides what lies behind its faces.
+enum class CellOcclusion : uint8_t { Off, Hideable, Solid };
 
 // Base of the components that draw a mesh with materials. The component's enabled switch
 // says whether it is drawn.
@@ -24,6 +30,11 @@ class Renderer : public Component {
   std::shared_ptr<Mesh> mesh;
   bool castShadows = true;
   bool receiveShadows = true;
+  CellOcclusion cellOcclusion = CellOcclusion::Off;
+  // Drawn instead of `mesh` while the renderer spans fewer than lowDetailBelowPixels screen
+  // pixels; it should cover the same box.
+  std::shared_ptr<Mesh> lowDetailMesh;
+  float lowDetailBelowPixels = 0;
 
   const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
   void setSharedMaterials(std::vector<std::shared_ptr<Material>> list);

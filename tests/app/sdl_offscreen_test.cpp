@@ -1,6 +1,7 @@
 // The front end drawing through SDL's offscreen driver: screenshots and --stats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -218,6 +219,38 @@ TEST_F(OffscreenTest, OnlyThePressAControlTookShowsItPressed) {
     else
       EXPECT_EQ(px, *idle);
   }
+}
+
+// Buried, out-of-view and scaled-away models are left out and small blocks take the light
+// mesh; the heap must still be there in the picture.
+TEST_F(OffscreenTest, TheLargestLevelsScreenshotStaysWithinItsDrawingBudget) {
+  auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--level",
+                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json", "--screenshot", P("shot.png"), "--at",
+                     "1", "--dump", P("dump.json")});
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_EQ(r.status, 0) << r.err;
+  json render = json::parse(ReadFile(dir / "dump.json"))["render"];
+  ASSERT_TRUE(render.is_object()) << render;
+  EXPECT_LE(render["triangles"].get<int>(), 60000) << render;
+  EXPECT_LE(render["worldDrawCalls"].get<int>(), 12) << render;
+  // 165 blocks show a face, each at least the light mesh's 108 triangles.
+  EXPECT_GE(render["triangles"].get<int>(), 165 * 108) << render;
+  const engine::Image8 shot = engine::ReadPng(dir / "shot.png");
+  ASSERT_EQ(shot.width, 540);
+  auto pixel = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * shot.width + x) * 4;
+    return std::array<int, 3>{shot.rgba[at], shot.rgba[at + 1], shot.rgba[at + 2]};
+  };
+  // Across the heap's middle row at least half the pixels are not the background's.
+  const std::array<int, 3> background = pixel(2, 480);
+  int covered = 0;
+  for (int x = 150; x < 390; ++x) {
+    const auto p = pixel(x, 480);
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(p[k] - background[k]));
+    if (d > 24) ++covered;
+  }
+  EXPECT_GT(covered, 120);
 }
 
 TEST_F(OffscreenTest, AScreenshotIntoAMissingFolderIsRefusedBeforeTheRun) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <glm/gtx/component_wise.hpp>
+
 namespace {
 
 using engine::Vec2;
@@ -31,6 +35,52 @@ TEST(RoundedSlabTest, WindsEveryTriangleOutwardAndSpansItsSize) {
     EXPECT_NEAR(mesh->bounds().size().x, c.size.x, 1e-4f);
     EXPECT_NEAR(mesh->bounds().size().y, c.size.y, 1e-4f);
     EXPECT_NEAR(mesh->bounds().size().z, c.thickness, 1e-4f);
+  }
+}
+
+// The light block stands in for the renderer's rounded cube: it must keep its outline
+// (every point on the same rounded box), its flat faces and where the picture lies.
+TEST(RoundedBlockTest, KeepsTheRoundedCubesShapeNormalsAndPicture) {
+  const struct {
+    int bevelSegments;
+    size_t triangles;
+  } cases[] = {{1, 108}, {2, 300}};
+  constexpr float kRadius = 0.12f, kInner = 0.5f - kRadius;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bevelSegments);
+    auto mesh = app::RoundedBlock(kRadius, c.bevelSegments);
+    ASSERT_EQ(mesh->triangles.size(), c.triangles * 3);
+    ASSERT_EQ(mesh->normals.size(), mesh->vertices.size());
+    ASSERT_EQ(mesh->uv.size(), mesh->vertices.size());
+    for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+      const Vec3 p = mesh->vertices[i];
+      const Vec3 core = glm::clamp(p, Vec3(-kInner), Vec3(kInner));
+      EXPECT_NEAR(glm::length(p - core), kRadius, 1e-5f) << "vertex " << i;
+      EXPECT_NEAR(glm::length(mesh->normals[i]), 1, 1e-5f);
+      // On the flat part (two coordinates inside the core) the normal is the face's and
+      // the picture's UVs lie in 0..1; on the bevel they fall outside.
+      const int inside = (std::abs(p.x) < kInner - 1e-4f) + (std::abs(p.y) < kInner - 1e-4f) + (std::abs(p.z) < kInner - 1e-4f);
+      const Vec2 uv = mesh->uv[i];
+      const bool onPicture = uv.x >= -1e-4f && uv.x <= 1 + 1e-4f && uv.y >= -1e-4f && uv.y <= 1 + 1e-4f;
+      if (inside == 2) {
+        EXPECT_NEAR(glm::compMax(glm::abs(mesh->normals[i])), 1, 1e-5f) << "vertex " << i;
+        EXPECT_TRUE(onPicture) << "vertex " << i;
+      }
+    }
+    for (size_t t = 0; t + 2 < mesh->triangles.size(); t += 3) {
+      const Vec3 a = mesh->vertices[mesh->triangles[t]], b = mesh->vertices[mesh->triangles[t + 1]],
+                 d = mesh->vertices[mesh->triangles[t + 2]];
+      EXPECT_GT(glm::dot(glm::cross(b - a, d - a), a + b + d), 0) << "triangle " << t / 3;
+    }
+    EXPECT_NEAR(mesh->bounds().extents.x, 0.5f, 1e-5f);
+  }
+  // The top's picture lies as on the renderer's cube: u along +x, v along +z.
+  auto mesh = app::RoundedBlock(kRadius, 1);
+  for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+    const Vec3 p = mesh->vertices[i];
+    if (mesh->normals[i] != Vec3(0, 1, 0)) continue;
+    EXPECT_NEAR(mesh->uv[i].x, p.x / (2 * kInner) + 0.5f, 1e-5f);
+    EXPECT_NEAR(mesh->uv[i].y, p.z / (2 * kInner) + 0.5f, 1e-5f);
   }
 }
 

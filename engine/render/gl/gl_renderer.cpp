@@ -29,6 +29,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/render/visibility.h"
 #include "engine/platform/screen.h"
 #include "engine/services/log.h"
 #include "engine/time/time.h"
@@ -216,35 +217,45 @@ struct MeshVertex {
 
 // A unit cube with rounded edges: each face is a grid whose points are pushed onto a
 // rounded box; face UVs run 0..1 over the flat part (outside it the picture is not drawn).
+// Grid lines are dense near the edges, where the rounding happens; inside the flat part
+// only its border is kept, since more lines there would not change a pixel.
 std::vector<MeshVertex> RoundedCube(std::vector<uint32_t>& indices) {
   constexpr int kGrid = 8;
   constexpr float kHalf = 0.5f, kRadius = 0.12f, kInner = kHalf - kRadius;
+  std::vector<float> lines;
+  for (int k = 0; k <= kGrid; ++k) {
+    float t = static_cast<float>(k) / kGrid * 2 - 1;
+    lines.push_back(std::copysign(std::pow(std::abs(t), 0.6f), t) * kHalf);
+  }
+  // A line inside the flat part stays only where its neighbour toward the edge lies outside it.
+  std::vector<float> kept;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const bool lower = k < lines.size() / 2;
+    const float outer = lower ? (k > 0 ? lines[k - 1] : lines[k]) : (k + 1 < lines.size() ? lines[k + 1] : lines[k]);
+    if (std::abs(lines[k]) >= kInner || std::abs(outer) >= kInner) kept.push_back(lines[k]);
+  }
+  const int n = static_cast<int>(kept.size());
   std::vector<MeshVertex> verts;
   const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const Vec3& n : normals) {
-    Vec3 u = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
-    Vec3 v = glm::cross(n, u);
+  for (const Vec3& nrm : normals) {
+    Vec3 u = std::abs(nrm.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+    Vec3 v = glm::cross(nrm, u);
     uint32_t first = static_cast<uint32_t>(verts.size());
-    for (int j = 0; j <= kGrid; ++j)
-      for (int i = 0; i <= kGrid; ++i) {
-        // Grid spacing dense near the edges, where the rounding happens.
-        auto at = [](int k) {
-          float t = static_cast<float>(k) / kGrid * 2 - 1;
-          return std::copysign(std::pow(std::abs(t), 0.6f), t) * kHalf;
-        };
-        Vec3 p = n * kHalf + u * at(i) + v * at(j);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        Vec3 p = nrm * kHalf + u * kept[i] + v * kept[j];
         Vec3 inner = glm::clamp(p, Vec3(-kInner), Vec3(kInner));
         Vec3 d = p - inner;
-        Vec3 normal = glm::length(d) > 1e-6f ? glm::normalize(d) : n;
+        Vec3 normal = glm::length(d) > 1e-6f ? glm::normalize(d) : nrm;
         Vec3 pos = inner + normal * kRadius;
         float fu = glm::dot(pos, u) / (2 * kInner) + 0.5f, fv = glm::dot(pos, v) / (2 * kInner) + 0.5f;
         // Picture upright on the sides, as seen from outside.
-        Vec2 uv = n.y != 0 ? Vec2(fu, n.y > 0 ? 1 - fv : fv) : Vec2(glm::dot(pos, glm::cross(Vec3(0, 1, 0), n)) / (2 * kInner) + 0.5f, 1 - (pos.y / (2 * kInner) + 0.5f));
+        Vec2 uv = nrm.y != 0 ? Vec2(fu, nrm.y > 0 ? 1 - fv : fv) : Vec2(glm::dot(pos, glm::cross(Vec3(0, 1, 0), nrm)) / (2 * kInner) + 0.5f, 1 - (pos.y / (2 * kInner) + 0.5f));
         verts.push_back({pos, normal, uv});
       }
-    for (int j = 0; j < kGrid; ++j)
-      for (int i = 0; i < kGrid; ++i) {
-        uint32_t a = first + j * (kGrid + 1) + i, b = a + 1, c = a + kGrid + 1, d2 = c + 1;
+    for (int j = 0; j + 1 < n; ++j)
+      for (int i = 0; i + 1 < n; ++i) {
+        uint32_t a = first + j * n + i, b = a + 1, c = a + n, d2 = c + 1;
         indices.insert(indices.end(), {a, c, b, b, c, d2});
       }
   }
@@ -712,6 +723,8 @@ struct GlRenderer::Impl {
   // camera carries is lit alike at any turn.
   static constexpr Vec3 kViewLightDir{-0.2075f, 0.4036f, -0.8911f};
 
+  VisibilityPass visibility;
+
   void DrawWorld(Camera& cam) {
     Scene& scene = SceneManager::Active();
     Transform* camTransform = cam.transform();
@@ -719,26 +732,31 @@ struct GlRenderer::Impl {
     PassItems passes[2];
     const Vec3 eye = camTransform->position(), viewForward = camTransform->forward();
     float carriedDepth = 0;  // how far along the view the camera's pass reaches
+    // The shadow spans every "Cube" renderer of the world, seen or not, so culling does not
+    // change its size.
     Bounds heap;
     bool anyBlock = false;
+    const std::shared_ptr<Mesh>& cube = Mesh::Cube();
     for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
-      if (!r->enabled() || !r->mesh) continue;
-      const GpuMesh* gpu = GpuFor(r->mesh);
+      if (!r->enabled() || r->mesh != cube || r->transform()->IsChildOf(camTransform)) continue;
+      Vec3 p = r->transform()->position();
+      if (!anyBlock) heap = Bounds{p, Vec3(0)};
+      else heap.Encapsulate(p);
+      anyBlock = true;
+    }
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (const VisibleMesh& v : visibility.Collect(scene, cam, Vec2(viewport[2], viewport[3]))) {
+      const GpuMesh* gpu = GpuFor(*v.mesh);
       if (!gpu) continue;
-      const bool carried = r->transform()->IsChildOf(camTransform);
-      if (carried) carriedDepth = std::max(carriedDepth, ViewReach(*r, eye, viewForward));
-      auto [color, uvRect] = Surface(r->sharedMaterial());
-      MeshInstance inst{r->transform()->localToWorldMatrix(), color, uvRect};
+      const bool carried = v.renderer->transform()->IsChildOf(camTransform);
+      if (carried) carriedDepth = std::max(carriedDepth, ViewReach(*v.renderer, eye, viewForward));
+      auto [color, uvRect] = Surface(v.renderer->sharedMaterial());
+      MeshInstance inst{v.renderer->transform()->localToWorldMatrix(), color, uvRect};
       bool translucent = color.w < 0.999f;
       auto& b = passes[carried].batches[{translucent, gpu}];
       b.gpu = gpu;
       b.instances.push_back(inst);
-      if (gpu == &roundedCube && !carried) {
-        Vec3 p = r->transform()->position();
-        if (!anyBlock) heap = Bounds{p, Vec3(0)};
-        else heap.Encapsulate(p);
-        anyBlock = true;
-      }
     }
     for (SkinnedMeshRenderer* r : scene.FindAll<SkinnedMeshRenderer>()) {
       if (!r->enabled() || !r->mesh || r->mesh->triangles.empty()) continue;

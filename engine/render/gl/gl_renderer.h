@@ -16,6 +16,9 @@
 //    camera carries looks the same at any turn. A directional light of the scene lights
 //    along its own forward axis.
 //  - The blob shadow lies under the world's blocks only.
+//  - Mesh renderers are drawn as the visibility pass picks them (visibility.h): none out of
+//    view, buried in a CellOccluder's lattice or scaled to nothing; small ones with their
+//    low-detail mesh. The blob shadow still spans every "Cube" renderer of the world.
 //  - Mesh renderers are instanced by mesh and blend mode: a level's blocks, however many,
 //    are one draw call per mesh; their colour and face picture are per-instance data.
 //  - Skinned mesh renderers are bent by their blend shapes on the CPU every frame and drawn
