@@ -151,7 +151,7 @@ struct Session {
   int status = -1;
   std::string err;
   json dump;
-  fs::path record, sound;
+  fs::path record, sound, trace;
   ~Session() {
     if (!dir.empty()) fs::remove_all(dir);
   }
@@ -226,8 +226,9 @@ class WindowSessionTest : public gametest::GameTest {
     }
     s.record = s.dir / "rec.txt";
     s.sound = s.dir / "sound.raw";
+    s.trace = s.dir / "trace.jsonl";
     Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", kFirstLevel.string(), "--stats", "--record",
-                s.record.string(), "--dump", (s.dir / "dump.json").string(), "--screenshot",
+                s.record.string(), "--dump", (s.dir / "dump.json").string(), "--trace", s.trace.string(), "--screenshot",
                 (kShots / "window-level1.png").string(), "--at", "1.5"},
                {{"DISPLAY", x.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", s.sound.string()},
                 {"SDL_VIDEODRIVER", "x11"}},
@@ -309,6 +310,19 @@ TEST_F(WindowSessionTest, TheFirstLevelIsPlayedToItsEndWithTheMouseAloneAndConti
   EXPECT_EQ(shot.height, 960);
 }
 
+// Where the device's output begins each voice of a clip, in samples at kRate: the trace's
+// "audio" lines give the device frame at which the game started it, in the frame that
+// played it. The device runs on the wall clock and the session on its frames, so a slow
+// machine spreads the cues apart in the output; what is heard is measured against where
+// the frames put it, never against the wall clock.
+std::vector<double> DeviceStarts(const fs::path& trace, const std::string& clip) {
+  std::vector<double> at;
+  for (const json& line : tapheap_test::ReadJsonLines(trace))
+    if (line["kind"] == "audio" && line["clip"] == clip)
+      at.push_back(line["deviceFrame"].get<double>() / line["rate"].get<double>() * kRate);
+  return at;
+}
+
 TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   const Session& s = Run();
   if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
@@ -317,20 +331,36 @@ TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   std::vector<float> played = Resample(StereoS16ToMono(ReadFile(s.sound), 2), 44100);
   ASSERT_GT(played.size(), static_cast<size_t>(kRate * 5)) << "the device played for the whole session";
   const fs::path sounds = kBuildDir / "assets" / "sounds";
-  // Every tap's click, each heard once: where the Tap cue matches, at least 0.3 s apart.
+  // A voice begins in the first buffer the device mixes after its start (1024 frames, 23 ms);
+  // the resampling and the search blur that by a few samples.
+  const double early = 0.01 * kRate, late = 0.06 * kRate;
+  auto heardAt = [&](double heard, double started) { return heard >= started - early && heard <= started + late; };
+
+  // Every tap's click, each heard once (where the Tap cue matches, at least 0.3 s apart),
+  // and each where the frame that sent the block started it.
   const std::vector<float> click = ReadCue(sounds / "Tap.wav");
   std::vector<size_t> taps = FindEach(played, click, 0.08, 0.9, 0.3);
+  const std::vector<double> tapStarts = DeviceStarts(s.trace, "Tap");
   EXPECT_EQ(taps.size(), 4u) << "four taps, four clicks";
-  // The taps were a second of game time apart; so are their clicks. (The device opens
-  // with the scene's music source, so the clicks' offset from the file's start is not fixed.)
-  for (size_t i = 1; i < taps.size(); ++i) EXPECT_NEAR((taps[i] - taps[i - 1]) / kRate, 1.0, 0.3) << "click " << i;
+  ASSERT_EQ(tapStarts.size(), 4u) << "four taps started on the device";
+  for (size_t i = 0; i < taps.size(); ++i)
+    EXPECT_TRUE(heardAt(taps[i], tapStarts[i])) << "click " << i << " heard at " << taps[i] / kRate << " s, started at "
+                                                << tapStarts[i] / kRate << " s of the device's output";
   // The win plays three match chimes (0.4 s) and the finish cue (1 s) with the completed
   // cue (1.5 s); its last half second sounds alone. The failed cue is looked for the same way.
   auto [won, wonAt] = FindCue(played, ReadCue(sounds / "LevelCompleted.wav"), 1.0, 1.5);
   auto [lost, lostAt] = FindCue(played, ReadCue(sounds / "LevelFail.wav"), 0.6, 1.2);
-  std::cout << fmt::format("correlation: completed {:.3f}, failed {:.3f}\n", won, lost);
+  std::cout << fmt::format("correlation: completed {:.3f} at {:.3f} s, failed {:.3f} at {:.3f} s\n", won, wonAt / kRate,
+                           lost, lostAt / kRate);
   EXPECT_GT(won, 0.9) << "the completed cue";
-  EXPECT_LT(lost, 0.5) << "no failed cue in a won level";
+  const std::vector<double> wonStarts = DeviceStarts(s.trace, "LevelCompleted");
+  ASSERT_EQ(wonStarts.size(), 1u) << "one completed cue started on the device";
+  EXPECT_TRUE(heardAt(wonAt, wonStarts[0])) << "the completed cue heard at " << wonAt / kRate << " s, started at "
+                                            << wonStarts[0] / kRate << " s";
+  EXPECT_TRUE(DeviceStarts(s.trace, "LevelFail").empty()) << "no failed cue started in a won level";
+  // Heard alone (as on a slow machine, where the cues drift apart) the nearest other cue
+  // reaches about 0.45.
+  EXPECT_LT(lost, 0.5) << "no failed cue heard in a won level";
   if (!taps.empty()) {
     EXPECT_GT(wonAt, taps.back()) << "the win after the last tap";
   }
