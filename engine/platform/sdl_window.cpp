@@ -168,6 +168,12 @@ Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
 Window::~Window() {
   Haptics::SetDevice(nullptr);
   if (impl_->controller) SDL_GameControllerClose(impl_->controller);
+  // Over a lost connection every X call of the teardown could only fail, some of them in
+  // the GL driver's own code; the process is about to end, and the server freed it all.
+  if (x11::ConnectionLost()) {
+    Log::Info("Window: the display is gone; its window is left to the server");
+    return;
+  }
   if (impl_->gl) SDL_GL_DeleteContext(impl_->gl);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   x11::Unwatch();
