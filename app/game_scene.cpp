@@ -1,7 +1,9 @@
 #include "app/game_scene.h"
 
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -746,13 +748,19 @@ void GameSceneBuilder::Hand() {
   }
 }
 
-// One row per cue, in cue order.
+// Row i of the table is the cue whose value is i, taken by its name from the scene's rows.
 void GameSceneBuilder::Sounds() {
-  for (const SceneValues::Sound& row : values.sounds) {
+  std::map<std::string_view, const SceneValues::Sound*> byName;
+  for (const SceneValues::Sound& row : values.sounds) byName.emplace(row.name, &row);
+  for (int32_t i = 0; i < kSoundTypeCount; ++i) {
+    const std::string_view cue = SoundTypeName(static_cast<SoundType>(i));
     SoundManager::SoundClass sc;
-    sc.name = row.name;
-    sc.sound = engine::AudioClip::LoadOrSilent(row.clip, row.length);
-    sc.volume = row.volume;
+    sc.name = std::string(cue);
+    // The reader has refused a table without every cue; a missing one stays silent.
+    if (auto found = byName.find(cue); found != byName.end()) {
+      sc.sound = engine::AudioClip::LoadOrSilent(found->second->clip, found->second->length);
+      sc.volume = found->second->volume;
+    }
     parts.sound->sounds.push_back(std::move(sc));
   }
 }

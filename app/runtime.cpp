@@ -198,9 +198,10 @@ int Runtime::Main(int argc, const char* const* argv) {
   std::string screenshot, record;
   cli.add_option("--screenshot", screenshot, "Write a PNG of the frame at --at (headless: drawn offscreen)")
       ->type_name("FILE");
-  auto* atOpt = cli.add_option("--at", o.screenshotAt, "Game time in seconds of the --screenshot frame (default 0)")
+  auto* atOpt = cli.add_option("--at", o.screenshotAt, "Game time in seconds of the --screenshot frame, up to a day (default 0)")
       ->type_name("T")
-      ->check(CLI::Range(0.0, kMaxFrames * kStep, "a game time from 0 to a day in seconds"));
+      // No description on the check: it would be printed into the option's help.
+      ->check(CLI::Range(0.0, kMaxFrames * kStep).description(""));
   // NaN passes the range check (no comparison holds).
   atOpt->check(FiniteNumber());
   cli.add_flag("--stats", o.stats, "Print draw calls, triangles and frame times once a second");

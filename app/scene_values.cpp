@@ -26,6 +26,12 @@ constexpr float kMaxZoomFactor = 1000;
 // Far above any real scene file; keeps a wrong path from being read whole.
 constexpr size_t kMaxSceneBytes = 4u << 20;
 
+bool IsSoundTypeName(std::string_view name) {
+  for (int32_t i = 0; i < kSoundTypeCount; ++i)
+    if (SoundTypeName(static_cast<SoundType>(i)) == name) return true;
+  return false;
+}
+
 std::string Number(float f) {
   std::ostringstream out;
   out << f;
@@ -254,14 +260,27 @@ SceneValues ReadValues(Section root) {
       v.symbols.push_back(std::move(row));
     }
   }
-  for (const Section& s : root.List("sounds", kSoundTypeCount, kMaxSoundRows)) {
-    SceneValues::Sound row;
-    row.name = s.String("name");
-    row.clip = s.String("clip");
-    row.volume = s.Fraction("volume");
-    row.length = s.Positive("length");
-    if (row.length > 600) s.Fail("length", std::to_string(row.length) + " s is longer than 600 s");
-    v.sounds.push_back(std::move(row));
+  {
+    // A cue's value is its row, so each row must name the cue of its position: a name that
+    // is unknown, repeated or out of place would play the wrong clip without a word.
+    std::set<std::string> seen;
+    const std::vector<Section> rows = root.List("sounds", kSoundTypeCount, kMaxSoundRows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Section& s = rows[i];
+      SceneValues::Sound row;
+      row.name = s.String("name");
+      if (!IsSoundTypeName(row.name)) s.Fail("name", "unknown cue \"" + row.name + "\"");
+      if (!seen.insert(row.name).second) s.Fail("name", "a second row for the cue \"" + row.name + "\"");
+      const std::string_view expected = SoundTypeName(static_cast<SoundType>(i));
+      if (expected != row.name)
+        s.Fail("name", "\"" + row.name + "\" is not the cue of row " + std::to_string(i) + ", expected \"" +
+                           std::string(expected) + "\" (each cue's row is its value)");
+      row.clip = s.String("clip");
+      row.volume = s.Fraction("volume");
+      row.length = s.Positive("length");
+      if (row.length > 600) s.Fail("length", std::to_string(row.length) + " s is longer than 600 s");
+      v.sounds.push_back(std::move(row));
+    }
   }
   {
     Section s = root.Object("music");

@@ -42,6 +42,7 @@ class SdlWindowSession final : public WindowSession {
   int frame_ = 0;
   bool shot_ = false;
   bool drawn_ = false;
+  int drawnWidth_ = 0, drawnHeight_ = 0;  // of the last frame drawn
   std::chrono::steady_clock::time_point last_, frameStart_;
   // --stats: frame times within the current second.
   std::chrono::steady_clock::time_point statsStart_;
@@ -109,7 +110,9 @@ void SdlWindowSession::AfterFrame() {
   const bool beforeShot = !options_.screenshot.empty() && !shot_ &&
                           now + engine::FrameLoop::kFixedStep >= options_.screenshotAt;
   if (options_.headless && !options_.stats && !shotDue && !beforeShot) return;
-  renderer_->Render(window_->drawableWidth(), window_->drawableHeight());
+  drawnWidth_ = window_->drawableWidth();
+  drawnHeight_ = window_->drawableHeight();
+  renderer_->Render(drawnWidth_, drawnHeight_);
   drawn_ = true;
   if (shotDue) {
     engine::Image8 image;
@@ -147,7 +150,10 @@ void SdlWindowSession::AfterFrame() {
 nlohmann::json SdlWindowSession::RenderDump() const {
   if (!drawn_) return nullptr;
   const auto& s = renderer_->lastFrame();
-  return {{"drawCalls", s.drawCalls}, {"worldDrawCalls", s.worldDrawCalls}, {"triangles", s.triangles}};
+  return {{"drawCalls", s.drawCalls},
+          {"worldDrawCalls", s.worldDrawCalls},
+          {"triangles", s.triangles},
+          {"size", {drawnWidth_, drawnHeight_}}};
 }
 
 }  // namespace

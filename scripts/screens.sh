@@ -5,10 +5,15 @@
 #
 #   bash scripts/screens.sh [OUT_DIR]      (default build/screens)
 #
-# Needs the build in build/.
+# Needs the build in build/ (or the binary in $TAPHEAP_BIN). $TAPHEAP_SCREEN_SIZES picks
+# the sizes (default "540x960 540x1260 540x720"). Every level is checked before the first
+# picture, and a picture that is not written stops the script with status 1.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$root/build/screens}"
+bin="${TAPHEAP_BIN:-$root/build/tapheap}"
+sizes="${TAPHEAP_SCREEN_SIZES:-540x960 540x1260 540x720}"
+[ -x "$bin" ] || { echo "screens.sh: no game binary at $bin (build first, or set TAPHEAP_BIN)" >&2; exit 1; }
 mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -36,17 +41,22 @@ shots=(
   "level12-deep $levels/012.json - 1"
   "level13-barrels $levels/013.json - 1"
   "level16-gum $levels/016.json - 1"
-  "level20-both $levels/20.json - 1"
+  "level20-both $levels/020.json - 1"
   "success $work/win.json $work/win.txt 3.5"
   "failure $work/lose.json $work/lose.txt 3.5"
 )
-for size in 540x960 540x1260 540x720; do
+for entry in "${shots[@]}"; do
+  read -r name level _ <<<"$entry"
+  [ -f "$level" ] || { echo "screens.sh: $name: level file $level does not exist" >&2; exit 1; }
+done
+for size in $sizes; do
   for entry in "${shots[@]}"; do
     read -r name level script at <<<"$entry"
     args=(--headless --data-dir "$work/data-$name-$size" --level "$level" --screen "$size"
           --screenshot "$out/$name-$size.png" --at "$at" --frames "$(awk "BEGIN{print int($at*60)+2}")")
     [ "$script" != "-" ] && args+=(--script "$script")
-    SDL_VIDEODRIVER=offscreen "$root/build/tapheap" "${args[@]}" >/dev/null
+    SDL_VIDEODRIVER=offscreen "$bin" "${args[@]}" >/dev/null
+    [ -s "$out/$name-$size.png" ] || { echo "screens.sh: $out/$name-$size.png was not written" >&2; exit 1; }
     echo "$out/$name-$size.png"
   done
 done

@@ -4,12 +4,14 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/services/log.h"
+#include "engine/services/trace.h"
 
 namespace engine {
 namespace {
@@ -31,6 +33,8 @@ struct SdlApi {
   decltype(&Mix_Resume) Resume = nullptr;
   decltype(&Mix_Volume) Volume = nullptr;
   decltype(&Mix_Playing) Playing = nullptr;
+  decltype(&Mix_SetPostMix) SetPostMix = nullptr;
+  decltype(&Mix_QuerySpec) QuerySpec = nullptr;
 };
 
 // The library is linked; the table keeps the calls in one place.
@@ -38,7 +42,7 @@ const SdlApi* LoadApi(std::string* error) {
   static const SdlApi api{&SDL_InitSubSystem, &SDL_QuitSubSystem, &SDL_GetError, &SDL_RWFromConstMem,
                           &Mix_OpenAudio,     &Mix_CloseAudio,    &Mix_AllocateChannels, &Mix_LoadWAV_RW,
                           &Mix_FreeChunk,     &Mix_PlayChannelTimed, &Mix_HaltChannel, &Mix_Pause,
-                          &Mix_Resume,        &Mix_Volume,        &Mix_Playing};
+                          &Mix_Resume,        &Mix_Volume,        &Mix_Playing, &Mix_SetPostMix, &Mix_QuerySpec};
   error->clear();
   return &api;
 }
@@ -70,6 +74,15 @@ struct SdlAudioBackend::Impl {
   std::map<int, Voice> voices;
   std::vector<int> channelVoice;  // channel -> voice id last started on it
   std::map<const AudioClip*, CachedChunk> chunks;
+  // Sample frames the device has mixed so far (counted on the audio thread), so that the
+  // trace can say where in the device's output each voice begins.
+  std::atomic<int64_t> mixedFrames{0};
+  int frameBytes = 4, rate = MIX_DEFAULT_FREQUENCY;
+
+  static void CountMixed(void* self, Uint8*, int bytes) {
+    auto* impl = static_cast<Impl*>(self);
+    impl->mixedFrames.fetch_add(bytes / impl->frameBytes, std::memory_order_relaxed);
+  }
 
   bool Open() {
     if (open) return true;
@@ -84,6 +97,11 @@ struct SdlAudioBackend::Impl {
     } else if (api) {
       channels = api->AllocateChannels(kFirstChannels);
       channelVoice.assign(channels, 0);
+      Uint16 format = MIX_DEFAULT_FORMAT;
+      int deviceChannels = 2;
+      if (api->QuerySpec(&rate, &format, &deviceChannels))
+        frameBytes = std::max(1, static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8 * deviceChannels);
+      api->SetPostMix(&Impl::CountMixed, this);
       open = true;
       return true;
     }
@@ -95,6 +113,7 @@ struct SdlAudioBackend::Impl {
   void Close() {
     if (!open) return;
     api->HaltChannel(-1);
+    api->SetPostMix(nullptr, nullptr);
     for (auto& [key, c] : chunks)
       if (c.chunk) api->FreeChunk(c.chunk);
     chunks.clear();
@@ -157,9 +176,12 @@ struct SdlAudioBackend::Impl {
     if (c < 0) return;  // every channel busy: this voice goes unheard
     Voice voice{c, v.volume, v.ignoreListenerPause, false};
     bool held = Held(voice);
+    // The voice begins in the first buffer mixed after this count (within one buffer).
+    const int64_t startsAt = mixedFrames.load(std::memory_order_relaxed);
     // A held voice starts silent and is paused before it is heard.
     api->Volume(c, held ? 0 : MixVolume(v.volume));
     if (api->PlayChannelTimed(c, chunk, v.loop ? -1 : 0, -1) < 0) return;
+    if (Trace::Active()) Trace::Write("audio", {{"clip", v.clip->name}, {"deviceFrame", startsAt}, {"rate", rate}});
     if (held) {
       api->Pause(c);
       api->Volume(c, MixVolume(v.volume));

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "engine/platform/screen.h"
+#include "engine/platform/sdl_x11_watch.h"
 #include "engine/services/haptics.h"
 #include "engine/services/log.h"
 
@@ -20,6 +21,8 @@ struct Window::Impl {
   SDL_GLContext gl = nullptr;
   bool offscreen = false;
   bool fullscreen = false;
+  // The drawable's size and the window's size in points, as of the last UpdateScreen.
+  int drawableW = 0, drawableH = 0, pointsW = 1, pointsH = 1;
   std::function<void(const HostInput&)> observer;
   std::map<SDL_FingerID, int> fingers;  // finger -> pointer id
   SDL_GameController* controller = nullptr;
@@ -32,9 +35,19 @@ struct Window::Impl {
     if (observer) observer(e);
   }
 
+  // After every toggle and size event. Under X11 the size is the server's: SDL's own
+  // follows what it asked for, which without a window manager never happens, and the
+  // picture would be drawn for a size the window does not have.
   void UpdateScreen() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
+    SDL_GetWindowSize(window, &pointsW, &pointsH);
+    if (!offscreen && x11::RealSize(w, h)) {
+      pointsW = w;  // X11 windows have no points apart from their pixels
+      pointsH = h;
+    }
+    drawableW = w;
+    drawableH = h;
     Screen::SetSize(w, h);
     float ddpi = 0;
     if (!offscreen && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
@@ -43,9 +56,7 @@ struct Window::Impl {
 
   // Window points (origin top left) to drawable pixels (origin bottom left).
   Vec2 ToPixels(float x, float y) const {
-    int ww = 1, wh = 1, dw = 1, dh = 1;
-    SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    const int ww = pointsW, wh = pointsH, dw = drawableW, dh = drawableH;
     float sx = static_cast<float>(dw) / std::max(ww, 1), sy = static_cast<float>(dh) / std::max(wh, 1);
     return {x * sx, static_cast<float>(dh) - y * sy};
   }
@@ -149,6 +160,7 @@ Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
   SDL_GL_MakeCurrent(impl_->window, impl_->gl);
   PinGlDriver();
   if (!config.offscreen) SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
+  if (!config.offscreen) x11::Watch(impl_->window);
   impl_->UpdateScreen();
   if (!config.offscreen) impl_->OpenController();
 }
@@ -156,8 +168,15 @@ Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
 Window::~Window() {
   Haptics::SetDevice(nullptr);
   if (impl_->controller) SDL_GameControllerClose(impl_->controller);
+  // Over a lost connection every X call of the teardown could only fail, some of them in
+  // the GL driver's own code; the process is about to end, and the server freed it all.
+  if (x11::ConnectionLost()) {
+    Log::Info("Window: the display is gone; its window is left to the server");
+    return;
+  }
   if (impl_->gl) SDL_GL_DeleteContext(impl_->gl);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
+  x11::Unwatch();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
@@ -173,6 +192,7 @@ bool Window::PumpEvents() {
     impl_->Queue(in);
   };
   while (SDL_PollEvent(&e)) {
+    x11::OnEvent(e);
     switch (e.type) {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
@@ -237,10 +257,17 @@ bool Window::PumpEvents() {
       default: break;
     }
   }
+  // A window destroyed by another client (or a lost display) ends the run as a close does.
+  if (x11::WindowGone()) {
+    if (open) Log::Info("Window: the window is gone; the run ends as after a close");
+    open = false;
+  }
   return open;
 }
 
-void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+void Window::Present() {
+  if (!x11::WindowGone()) SDL_GL_SwapWindow(impl_->window);
+}
 
 void Window::ToggleFullscreen() {
   impl_->fullscreen = !impl_->fullscreen;
@@ -248,16 +275,8 @@ void Window::ToggleFullscreen() {
   impl_->UpdateScreen();
 }
 
-int Window::drawableWidth() const {
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
-  return w;
-}
-int Window::drawableHeight() const {
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
-  return h;
-}
+int Window::drawableWidth() const { return impl_->drawableW; }
+int Window::drawableHeight() const { return impl_->drawableH; }
 bool Window::offscreen() const { return impl_->offscreen; }
 
 std::vector<uint8_t> Window::ReadPixels(int& width, int& height) const {

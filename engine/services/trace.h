@@ -12,7 +12,9 @@ namespace engine {
 //   "frame" (Time::frameCount()), "time" (scaled game time, rounded to microseconds),
 //   "kind", then the kind's own fields.
 // Kinds: "log" {level, text} for every log line; "scene" {index, name} on every scene load;
-// "sound" {sound}; "haptic" {pulse}; "analytics" {event, level}.
+// "sound" {sound}; "haptic" {pulse}; "analytics" {event, level}; with a sound device,
+// "audio" {clip, deviceFrame, rate}: a voice starts within one buffer after that frame of
+// the device's output.
 // Lines go to the open file (flushed line by line, so a crash keeps them) and to every sink.
 // Nothing is built while neither a file nor a sink listens.
 class Trace {

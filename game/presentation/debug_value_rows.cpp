@@ -1,5 +1,7 @@
 #include "game/presentation/debug_value_rows.h"
 
+#include <cmath>
+
 #include "engine/core/scene.h"
 #include "engine/time/time.h"
 #include "game/board/block.h"
@@ -38,7 +40,8 @@ void DebugValueRows::Toggle() {
     rowIndices.clear();
   } else {
     int32_t index = 0;
-    debugger->AddFloat("Frame ms", [] { return engine::Time::unscaledDeltaTime() * 1000.0f; }, index);
+    // To a tenth of a millisecond, as the frame-rate overlay shows it.
+    debugger->AddFloat("Frame ms", [] { return std::round(engine::Time::unscaledDeltaTime() * 10000.0f) / 10.0f; }, index);
     rowIndices.push_back(index);
     debugger->AddInt("Draw calls", [] { return drawCalls ? static_cast<int32_t>(drawCalls()) : 0; }, index);
     rowIndices.push_back(index);

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "engine/core/scene.h"
@@ -180,6 +181,16 @@ TEST_F(BinaryTest, HelpListsTheOptions) {
   for (const char* opt : {"--headless", "--frames", "--data-dir", "--script", "--trace", "--dump", "--seed",
                           "--screen", "--editor"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+  // Every option reads alike: its name, at most one word for its value, then what it does
+  // on the same line (a check's own description would be printed after the value's word).
+  std::istringstream lines(r.out);
+  int options = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  -")) continue;
+    ++options;
+    EXPECT_TRUE(std::regex_match(line, std::regex("  (-h,)?--[a-z-]+( [A-Za-z]+)? {2,}[A-Z].*"))) << line;
+  }
+  EXPECT_GT(options, 10) << r.out;  // the loop saw the option lines
 }
 
 // In-process runs: the extension points the game uses.

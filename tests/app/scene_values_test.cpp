@@ -13,6 +13,7 @@
 
 #include "app/game_scene.h"
 #include "engine/storage/paths.h"
+#include "game/presentation/sound_manager.h"
 #include "support/files.h"
 
 namespace {
@@ -131,6 +132,43 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
     EXPECT_NE(error.find("copy/scene.json: " + c.field), std::string::npos) << error;
     EXPECT_NE(error.find(c.shown), std::string::npos) << error;
   }
+}
+
+// A cue's value is its row: a row must carry the name of the cue of its position, so a
+// table in the wrong order is refused instead of playing the wrong clips.
+TEST(SceneValuesTest, SoundRowsNameTheCueOfTheirPosition) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> edit;
+    std::string field;
+    std::string shown;
+  };
+  const auto swap = [](int a, int b) { return [a, b](json& s) { std::swap(s["sounds"][a], s["sounds"][b]); }; };
+  const Case cases[] = {
+      {"Tap and LevelFail swapped", swap(0, 13), "sounds[0].name",
+       "\"LevelFail\" is not the cue of row 0, expected \"Tap\""},
+      {"two neighbours swapped", swap(7, 8), "sounds[7].name", "\"LevelCompleted\" is not the cue of row 7"},
+      {"unknown name", [](json& s) { s["sounds"][11]["name"] = "WoodBlast"; }, "sounds[11].name",
+       "unknown cue \"WoodBlast\""},
+      {"empty name", [](json& s) { s["sounds"][2]["name"] = ""; }, "sounds[2].name", "unknown cue \"\""},
+      {"name missing", [](json& s) { s["sounds"][5].erase("name"); }, "sounds[5].name", "required field is missing"},
+      {"name repeated", [](json& s) { s["sounds"][9]["name"] = "Tap"; }, "sounds[9].name",
+       "a second row for the cue \"Tap\""},
+      {"a row after the last cue", [](json& s) { s["sounds"].push_back(s["sounds"][0]); }, "sounds[14].name",
+       "a second row for the cue \"Tap\""},
+      {"a cue without its row", [](json& s) { s["sounds"].erase(4); }, "sounds", "has 13 entries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json j = Shipped();
+    c.edit(j);
+    const std::string error = ErrorOf(j.dump(2));
+    EXPECT_NE(error.find("copy/scene.json: " + c.field + ": "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+  }
+  // The shipped rows are in cue order, each under its own name.
+  const app::SceneValues v = app::LoadSceneValues(kShipped);
+  for (size_t i = 0; i < v.sounds.size(); ++i) EXPECT_EQ(v.sounds[i].name, SoundTypeName(static_cast<SoundType>(i)));
 }
 
 TEST(SceneValuesTest, FeatureTableHoldsTheRowsTheFileGives) {

@@ -1,11 +1,16 @@
 // The front end drawing through SDL's offscreen driver: screenshots and --stats.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -251,6 +256,74 @@ TEST_F(OffscreenTest, TheLargestLevelsScreenshotStaysWithinItsDrawingBudget) {
     if (d > 24) ++covered;
   }
   EXPECT_GT(covered, 120);
+}
+
+// The peak resident memory of one run of the game, in MiB, and its exit status.
+std::pair<long, int> PeakMemoryOf(const std::vector<std::string>& args, const fs::path& err) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen(err.c_str(), "w", stderr);
+    std::vector<char*> argv{const_cast<char*>(TAPHEAP_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &raw, 0, &usage) != pid) return {0, -1};
+  return {usage.ru_maxrss / 1024, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+// Every frame of a --stats run is drawn; none of them may stay behind in memory.
+TEST_F(OffscreenTest, HeadlessStatsOnTheLargestLevelKeepsItsMemoryFlat) {
+  if (TAPHEAP_EMULATED) GTEST_SKIP() << "the emulator's own memory would be measured";
+  const std::string level = std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json";
+  long peak[2] = {0, 0};
+  const char* frames[2] = {"120", "1200"};
+  for (int i = 0; i < 2; ++i) {
+    auto [mib, status] = PeakMemoryOf({"--headless", "--stats", "--level", level, "--frames", frames[i], "--data-dir",
+                                       P(std::string("data") + frames[i])},
+                                      dir / "err.txt");
+    const std::string err = ReadFile(dir / "err.txt");
+    if (status != 0 && (err.find("OpenGL ES") != std::string::npos || err.find("SDL video") != std::string::npos))
+      GTEST_SKIP() << err;
+    ASSERT_EQ(status, 0) << err;
+    peak[i] = mib;
+  }
+  std::cout << "peak memory: " << peak[0] << " MiB after 120 frames, " << peak[1] << " MiB after 1200\n";
+  // Ten times the frames, the same memory (a frame of this screen is 2 MiB).
+  EXPECT_LT(peak[1] - peak[0], 40) << peak[0] << " MiB, then " << peak[1] << " MiB";
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(peak[1], 400);
+#endif
+}
+
+// scripts/screens.sh writes every screen it lists (at one size here, to be quick): a level
+// it names that no longer exists stops it with the name instead of a half-written set.
+TEST_F(OffscreenTest, TheScreensScriptWritesEveryScreen) {
+  const std::string cmd = "TAPHEAP_BIN=" + tapheap_test::Quote(TAPHEAP_BINARY) + " TAPHEAP_SCREEN_SIZES=360x640 bash " +
+                          tapheap_test::Quote(std::string(TAPHEAP_SOURCE_DIR) + "/scripts/screens.sh") + " " +
+                          tapheap_test::Quote(P("screens")) + " >" + tapheap_test::Quote(P("out.txt")) + " 2>" +
+                          tapheap_test::Quote(P("err.txt"));
+  const int raw = std::system(cmd.c_str());
+  const std::string err = ReadFile(dir / "err.txt");
+  if (err.find("OpenGL ES") != std::string::npos || err.find("SDL video") != std::string::npos) GTEST_SKIP() << err;
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << err;
+  std::vector<std::string> written;
+  std::istringstream lines(ReadFile(dir / "out.txt"));
+  for (std::string line; std::getline(lines, line);) written.push_back(line);
+  for (const char* name : {"level01", "hint-turn", "level12-deep", "level13-barrels", "level16-gum", "level20-both",
+                           "success", "failure"}) {
+    const fs::path shot = dir / "screens" / (std::string(name) + "-360x640.png");
+    SCOPED_TRACE(shot.string());
+    EXPECT_NE(std::find(written.begin(), written.end(), shot.string()), written.end()) << "listed";
+    ASSERT_TRUE(fs::exists(shot));
+    engine::Image8 png = engine::ReadPng(shot);
+    EXPECT_EQ(png.width, 360);
+    EXPECT_EQ(png.height, 640);
+  }
 }
 
 TEST_F(OffscreenTest, AScreenshotIntoAMissingFolderIsRefusedBeforeTheRun) {

@@ -434,6 +434,10 @@ struct GlRenderer::Impl {
   int glyphHeight = kGlyphPixels;
   std::function<void()> gui;
   bool imgui = false;
+  // The fence of the last frame drawn. Nothing else holds the CPU back where no swap does
+  // (an offscreen surface): the driver would queue frame upon frame, each keeping its
+  // stream buffers, and memory would grow with the run.
+  GLsync inFlight = nullptr;
 
   explicit Impl(const RendererConfig& config) {
     meshProgram = Program(kMeshVs, kMeshFs);
@@ -500,6 +504,7 @@ struct GlRenderer::Impl {
   }
 
   ~Impl() {
+    if (inFlight) glDeleteSync(inFlight);
     if (imgui) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
     for (auto& [m, g] : meshes) Free(g);
@@ -511,6 +516,15 @@ struct GlRenderer::Impl {
     GLuint vaos[] = {emptyVao, spriteVao, uiVao};
     glDeleteVertexArrays(3, vaos);
     for (GLuint p : {meshProgram, backgroundProgram, spriteProgram, uiProgram}) glDeleteProgram(p);
+  }
+
+  // At most one frame in flight: waits until the previous frame has been drawn.
+  void WaitForLastFrame() {
+    if (!inFlight) return;
+    constexpr GLuint64 kTimeoutNs = 10'000'000'000;  // a stalled driver must not hang the run
+    glClientWaitSync(inFlight, GL_SYNC_FLUSH_COMMANDS_BIT, kTimeoutNs);
+    glDeleteSync(inFlight);
+    inFlight = nullptr;
   }
 
   void LoadSymbols(const std::filesystem::path& dir) {
@@ -629,6 +643,7 @@ struct GlRenderer::Impl {
   // ---- frame ----------------------------------------------------------------------
 
   void Render(int width, int height) {
+    WaitForLastFrame();
     stats = {};
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -644,6 +659,8 @@ struct GlRenderer::Impl {
     }
     DrawUi(width, height);
     DrawImmediate(width, height);
+    inFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
   }
 
   void Draw(GLenum mode, GLsizei count, GLsizei instances, int trianglesEach) {

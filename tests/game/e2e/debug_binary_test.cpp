@@ -71,7 +71,7 @@ TEST_F(DebugBinaryTest, SliderEventOnAMissingOrShutSliderNamesItsLine) {
 const char* kCornerTap = " tap 510 930\n";
 
 TEST_F(DebugBinaryTest, ThePanelsSwitchGivesTheValueDebuggerRowsThatTheCornerButtonShows) {
-  const json rows = json::array({json::array({"Frame ms", "16.66667"}), json::array({"Draw calls", "0"}),
+  const json rows = json::array({json::array({"Frame ms", "16.7"}), json::array({"Draw calls", "0"}),
                                  json::array({"Blocks left", "2"}), json::array({"Tray", "1/7"})});
   const std::string rowsOn = "0.2 tapcell 0 0 0\n0.5 click DebugButton\n0.7 click GuiDebuggerButton\n";
   const struct {

@@ -151,7 +151,7 @@ struct Session {
   int status = -1;
   std::string err;
   json dump;
-  fs::path record, sound;
+  fs::path record, sound, trace;
   ~Session() {
     if (!dir.empty()) fs::remove_all(dir);
   }
@@ -226,8 +226,9 @@ class WindowSessionTest : public gametest::GameTest {
     }
     s.record = s.dir / "rec.txt";
     s.sound = s.dir / "sound.raw";
+    s.trace = s.dir / "trace.jsonl";
     Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", kFirstLevel.string(), "--stats", "--record",
-                s.record.string(), "--dump", (s.dir / "dump.json").string(), "--screenshot",
+                s.record.string(), "--dump", (s.dir / "dump.json").string(), "--trace", s.trace.string(), "--screenshot",
                 (kShots / "window-level1.png").string(), "--at", "1.5"},
                {{"DISPLAY", x.name()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", s.sound.string()},
                 {"SDL_VIDEODRIVER", "x11"}},
@@ -261,7 +262,7 @@ class WindowSessionTest : public gametest::GameTest {
       return frames / 60.0;
     };
     auto waitFor = [&](double t) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);  // a guard against a hung game
       while (gameTime() < t && game.running() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
@@ -284,7 +285,7 @@ class WindowSessionTest : public gametest::GameTest {
     waitFor(13);
     // SDL turns SIGTERM into a quit, as closing the window does.
     game.Signal(SIGTERM);
-    s.status = game.Wait(20).value_or(-1);
+    s.status = game.Wait(120).value_or(-1);
     s.err = ReadFile(s.dir / "err.txt");
     if (fs::exists(s.dir / "dump.json")) s.dump = json::parse(ReadFile(s.dir / "dump.json"));
     return s;
@@ -309,6 +310,19 @@ TEST_F(WindowSessionTest, TheFirstLevelIsPlayedToItsEndWithTheMouseAloneAndConti
   EXPECT_EQ(shot.height, 960);
 }
 
+// Where the device's output begins each voice of a clip, in samples at kRate: the trace's
+// "audio" lines give the device frame at which the game started it, in the frame that
+// played it. The device runs on the wall clock and the session on its frames, so a slow
+// machine spreads the cues apart in the output; what is heard is measured against where
+// the frames put it, never against the wall clock.
+std::vector<double> DeviceStarts(const fs::path& trace, const std::string& clip) {
+  std::vector<double> at;
+  for (const json& line : tapheap_test::ReadJsonLines(trace))
+    if (line["kind"] == "audio" && line["clip"] == clip)
+      at.push_back(line["deviceFrame"].get<double>() / line["rate"].get<double>() * kRate);
+  return at;
+}
+
 TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   const Session& s = Run();
   if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
@@ -317,20 +331,36 @@ TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   std::vector<float> played = Resample(StereoS16ToMono(ReadFile(s.sound), 2), 44100);
   ASSERT_GT(played.size(), static_cast<size_t>(kRate * 5)) << "the device played for the whole session";
   const fs::path sounds = kBuildDir / "assets" / "sounds";
-  // Every tap's click, each heard once: where the Tap cue matches, at least 0.3 s apart.
+  // A voice begins in the first buffer the device mixes after its start (1024 frames, 23 ms);
+  // the resampling and the search blur that by a few samples.
+  const double early = 0.01 * kRate, late = 0.06 * kRate;
+  auto heardAt = [&](double heard, double started) { return heard >= started - early && heard <= started + late; };
+
+  // Every tap's click, each heard once (where the Tap cue matches, at least 0.3 s apart),
+  // and each where the frame that sent the block started it.
   const std::vector<float> click = ReadCue(sounds / "Tap.wav");
   std::vector<size_t> taps = FindEach(played, click, 0.08, 0.9, 0.3);
+  const std::vector<double> tapStarts = DeviceStarts(s.trace, "Tap");
   EXPECT_EQ(taps.size(), 4u) << "four taps, four clicks";
-  // The taps were a second of game time apart; so are their clicks. (The device opens
-  // with the scene's music source, so the clicks' offset from the file's start is not fixed.)
-  for (size_t i = 1; i < taps.size(); ++i) EXPECT_NEAR((taps[i] - taps[i - 1]) / kRate, 1.0, 0.3) << "click " << i;
+  ASSERT_EQ(tapStarts.size(), 4u) << "four taps started on the device";
+  for (size_t i = 0; i < taps.size(); ++i)
+    EXPECT_TRUE(heardAt(taps[i], tapStarts[i])) << "click " << i << " heard at " << taps[i] / kRate << " s, started at "
+                                                << tapStarts[i] / kRate << " s of the device's output";
   // The win plays three match chimes (0.4 s) and the finish cue (1 s) with the completed
   // cue (1.5 s); its last half second sounds alone. The failed cue is looked for the same way.
   auto [won, wonAt] = FindCue(played, ReadCue(sounds / "LevelCompleted.wav"), 1.0, 1.5);
   auto [lost, lostAt] = FindCue(played, ReadCue(sounds / "LevelFail.wav"), 0.6, 1.2);
-  std::cout << fmt::format("correlation: completed {:.3f}, failed {:.3f}\n", won, lost);
+  std::cout << fmt::format("correlation: completed {:.3f} at {:.3f} s, failed {:.3f} at {:.3f} s\n", won, wonAt / kRate,
+                           lost, lostAt / kRate);
   EXPECT_GT(won, 0.9) << "the completed cue";
-  EXPECT_LT(lost, 0.5) << "no failed cue in a won level";
+  const std::vector<double> wonStarts = DeviceStarts(s.trace, "LevelCompleted");
+  ASSERT_EQ(wonStarts.size(), 1u) << "one completed cue started on the device";
+  EXPECT_TRUE(heardAt(wonAt, wonStarts[0])) << "the completed cue heard at " << wonAt / kRate << " s, started at "
+                                            << wonStarts[0] / kRate << " s";
+  EXPECT_TRUE(DeviceStarts(s.trace, "LevelFail").empty()) << "no failed cue started in a won level";
+  // Heard alone (as on a slow machine, where the cues drift apart) the nearest other cue
+  // reaches about 0.45.
+  EXPECT_LT(lost, 0.5) << "no failed cue heard in a won level";
   if (!taps.empty()) {
     EXPECT_GT(wonAt, taps.back()) << "the win after the last tap";
   }
@@ -400,7 +430,7 @@ TEST(WindowScreensTest, EachResultPanelAndTheSettingsPanelAreShownInTheWindow) {
                 (kShots / c.shot).string(), "--at", c.at, "--dump", (dir / "dump.json").string()},
                {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, dir / "out.txt",
                dir / "err.txt");
-    auto status = game.Wait(40);
+    auto status = game.Wait(300);  // a guard against a hung game, not a measure of its speed
     ASSERT_EQ(status, 0) << ReadFile(dir / "err.txt");
     json dump = json::parse(ReadFile(dir / "dump.json"));
     EXPECT_EQ(dump["ui"][c.panel], true) << dump["ui"];
@@ -415,6 +445,128 @@ TEST(WindowScreensTest, EachResultPanelAndTheSettingsPanelAreShownInTheWindow) {
 
 namespace {
 
+// Frames the window session has run, from its --stats lines ("(N frames)" each second).
+long FramesRun(const fs::path& out) {
+  const std::string text = ReadFile(out);
+  long frames = 0;
+  for (size_t at = text.find(" frames)"); at != std::string::npos; at = text.find(" frames)", at + 1)) {
+    size_t open = text.rfind('(', at);
+    if (open != std::string::npos) frames += std::atol(text.c_str() + open + 1);
+  }
+  return frames;
+}
+
+// The X window of a game process, by its title; empty when it does not appear.
+std::string WindowOf(const XDisplay& x, Child& game) {
+  for (int i = 0; i < 300 && game.running(); ++i) {
+    std::string cmd = "DISPLAY=" + x.name() + " " + tapheap_test::Which("xdotool") + " search --pid " +
+                      std::to_string(game.pid()) + " --name 'Tap Heap' 2>/dev/null";
+    std::string window;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[64] = {};
+      if (fgets(buf, sizeof buf, p)) window = std::string(buf).substr(0, std::string(buf).find('\n'));
+      pclose(p);
+    }
+    if (!window.empty()) return window;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+// Waits until the session has run `frames` frames more than `since` (counted by its own
+// --stats lines, so a slow machine only takes longer); the wall-clock bound is a guard
+// against a hung game only.
+void WaitForFrames(Child& game, const fs::path& out, long since, long frames) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  while (FramesRun(out) < since + frames && game.running() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The window server without a window manager: SDL asks for full screen, nothing grants it,
+// and the window keeps its size. The picture must keep to the window, and come back from
+// the second toggle the same.
+TEST(WindowToggleTest, WithoutAWindowManagerTheDrawableKeepsTheWindowsRealSizeAfterEachF11) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  fs::path dir = tapheap_test::MakeTempDir("toggle");
+  XDisplay x(dir);  // 720x1280, larger than the window
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  for (int presses : {1, 2}) {
+    SCOPED_TRACE(std::to_string(presses) + " F11");
+    const fs::path out = dir / "out.txt";
+    Child game({TAPHEAP_BINARY, "--data-dir", (dir / "data").string(), "--level", kFirstLevel.string(), "--stats",
+                "--dump", (dir / "dump.json").string()},
+               {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, out, dir / "err.txt");
+    const std::string window = WindowOf(x, game);
+    ASSERT_FALSE(window.empty()) << ReadFile(dir / "err.txt");
+    WaitForFrames(game, out, 0, 1);
+    for (int i = 0; i < presses; ++i) {
+      const long before = FramesRun(out);
+      x.Xdotool("key --window " + window + " F11");
+      // Two more --stats lines: the later one counts only frames begun after the key.
+      WaitForFrames(game, out, before, 2);
+      const long after = FramesRun(out);
+      WaitForFrames(game, out, after, 1);
+    }
+    // The window's size as the server has it ("Geometry: 540x960").
+    std::string geometry;
+    const std::string cmd = "DISPLAY=" + x.name() + " " + tapheap_test::Which("xdotool") + " getwindowgeometry " + window;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, p))
+        if (std::string line = buf; line.find("Geometry: ") != std::string::npos)
+          geometry = line.substr(line.find("Geometry: ") + 10, line.find('\n') - line.find("Geometry: ") - 10);
+      pclose(p);
+    }
+    EXPECT_EQ(geometry, "540x960") << "no window manager resized it";
+    game.Signal(SIGTERM);
+    ASSERT_EQ(game.Wait(60), 0) << ReadFile(dir / "err.txt");
+    const json render = json::parse(ReadFile(dir / "dump.json"))["render"];
+    EXPECT_EQ(render["size"], json::array({540, 960})) << render;
+  }
+  fs::remove_all(dir);
+}
+
+// Another client destroys the window, or cuts the game's connection to the server: the run
+// ends as a close does, with exit 0, the dump written and the won level kept.
+TEST(WindowGoneTest, AWindowDestroyedFromOutsideEndsTheRunAsAClose) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const struct {
+    const char* what;
+    const char* xdotool;
+  } cases[] = {{"destroyed by another client", "windowclose"}, {"its client killed", "windowkill"}};
+  fs::path dir = tapheap_test::MakeTempDir("gone");
+  XDisplay x(dir);
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  std::ofstream(dir / "level.json") << RowLevel({"Heart", "Heart", "Heart"});
+  std::ofstream(dir / "win.txt") << "0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path data = dir / (std::string(c.xdotool) + ".data"), out = dir / "out.txt";
+    fs::remove(dir / "dump.json");
+    // Recording steps 1/60 s a frame, so the win comes at a frame, whatever the machine's pace.
+    Child game({TAPHEAP_BINARY, "--data-dir", data.string(), "--level", (dir / "level.json").string(), "--script",
+                (dir / "win.txt").string(), "--stats", "--record", (dir / "rec.txt").string(), "--dump",
+                (dir / "dump.json").string()},
+               {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, out, dir / "err.txt");
+    const std::string window = WindowOf(x, game);
+    ASSERT_FALSE(window.empty()) << ReadFile(dir / "err.txt");
+    WaitForFrames(game, out, 0, 150);  // 2.5 s of game time: the level is won
+    EXPECT_EQ(x.Xdotool(std::string(c.xdotool) + " " + window), 0);
+    ASSERT_EQ(game.Wait(60), 0) << ReadFile(dir / "err.txt");
+    ASSERT_TRUE(fs::exists(dir / "dump.json")) << ReadFile(dir / "err.txt");
+    EXPECT_EQ(json::parse(ReadFile(dir / "dump.json"))["store"]["LevelKey"], 1);
+    // Kept on disk: the next run starts from it.
+    std::string cmd = tapheap_test::Quote(TAPHEAP_BINARY) + " --headless --frames 1 --data-dir " +
+                      tapheap_test::Quote(data.string()) + " --dump " + tapheap_test::Quote((dir / "next.json").string()) +
+                      " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(json::parse(ReadFile(dir / "next.json"))["store"]["LevelKey"], 1);
+  }
+  fs::remove_all(dir);
+}
+
 // The figures themselves come from scripts/window-frame-time.sh; this pins that the window
 // build reports them and keeps the largest level within its draw calls.
 TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDrawCalls) {
@@ -428,7 +580,7 @@ TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDr
               (dir / "dump.json").string()},
              {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, dir / "out.txt",
              dir / "err.txt");
-  ASSERT_EQ(game.Wait(40), 0) << ReadFile(dir / "err.txt");
+  ASSERT_EQ(game.Wait(300), 0) << ReadFile(dir / "err.txt");  // a guard against a hung game only
   std::string out = ReadFile(dir / "out.txt");
   std::cout << out;
   EXPECT_NE(out.find("stats: "), std::string::npos) << out;
