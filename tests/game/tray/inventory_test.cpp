@@ -237,7 +237,8 @@ TEST_F(TrayTest, ControlMatchesRunsOfThreePassAfterPassUntilNoneStandsAtTheFront
     EXPECT_EQ(trays, c.passes);
     for (size_t k = 0; k < changedAt.size(); ++k)
       EXPECT_EQ(changedAt[k], 15 * static_cast<int>(k + 1)) << "pass " << k;  // 0.25 s each
-    EXPECT_EQ(endedAt, c.passes.empty() ? 0 : changedAt.back());  // no run of three: at once
+    // Control ends with its last pass; with no run of three it ends within its start.
+    EXPECT_EQ(endedAt, changedAt.empty() ? 0 : changedAt.back());
 
     int matchedBlocks = 0;
     for (const auto& b : game()->allBlocks) matchedBlocks += b->isMatched;
