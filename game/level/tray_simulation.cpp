@@ -21,10 +21,8 @@ ArrivalResult TraySimulation::Arrive(BlockType symbol) {
 }
 
 void TraySimulation::Resolve() {
-  const TrayMatch match = CountTrayMatches(tray_, slotCount_);
-  if (match.found) {
+  if (CountTrayMatches(tray_, slotCount_).found) {
     resolving_ = true;
-    pendingRuns_ = match.count;
   } else {
     ControlWinLose();
   }
@@ -32,15 +30,14 @@ void TraySimulation::Resolve() {
 
 void TraySimulation::FinishResolution() {
   if (!resolving_) return;
-  const size_t matched = std::min(tray_.size(), static_cast<size_t>(pendingRuns_) * 3);
-  for (size_t i = 0; i < matched; ++i) {
-    ++matchedBlocks_;
-    income_ += CountMatchedBlock(objectives_, tray_[i]) ? 1 : 0;
+  for (const MatchPass& pass : ResolveTray(tray_, slotCount_)) {
+    for (BlockType symbol : pass.matched) {
+      ++matchedBlocks_;
+      income_ += CountMatchedBlock(objectives_, symbol) ? 1 : 0;
+    }
+    tray_ = pass.after;
   }
-  tray_.erase(tray_.begin(), tray_.begin() + static_cast<std::ptrdiff_t>(matched));
-  tray_ = TrayOrder(tray_);
   resolving_ = false;
-  pendingRuns_ = 0;
   ControlWinLose();
 }
 

@@ -42,8 +42,9 @@ class TraySimulation {
   // A block may leave the board for the tray: the attempt goes on and no match waits.
   bool Accepts() const { return outcome_ == TrayOutcome::Playing && !resolving_; }
 
-  // Removes the matched runs of the pending resolution, re-sorts, then runs the win
-  // and loss test. Does nothing when no resolution is pending.
+  // Runs the pending resolution pass after pass (match the runs of three at the front,
+  // re-sort) until no run of three stands at the front, then the win and loss test.
+  // Does nothing when no resolution is pending.
   void FinishResolution();
 
   // A tap on a plain block: one expected arrival, resolved to the end.
@@ -68,7 +69,6 @@ class TraySimulation {
   std::vector<BlockType> tray_;
   int32_t addingCount_ = 1;
   bool resolving_ = false;
-  int32_t pendingRuns_ = 0;
   int32_t income_ = 0;
   int32_t matchedBlocks_ = 0;
   TrayOutcome outcome_ = TrayOutcome::Playing;

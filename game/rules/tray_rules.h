@@ -16,6 +16,12 @@
 //   larger than the free slots fills the tray before its count runs out, and a full
 //   tray left without a resolution would leave the level with no outcome. A full
 //   tray with a run of three at its front is matched; without one it loses.
+// - Resolution: a pass matches the runs of three at the front of the tray and
+//   re-sorts the rest. When the re-sort brings a run of three to the front, another
+//   pass follows (each pass after the same wait), so three of a kind never sit at
+//   the front of a settled tray. Only when no run of three stands at the front does
+//   the win and loss test run. Every pass takes at least three blocks away, so a
+//   resolution always ends.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +94,22 @@ TrayMatch CountTrayMatches(int32_t slotCount, SymbolAt symbolAt) {
 
 // The same over an occupied-slots-first tray; slots past the end are empty.
 TrayMatch CountTrayMatches(std::span<const BlockType> tray, int32_t slotCount);
+
+// One pass that matched `runs` runs of three at the front of `tray` (an
+// occupied-slots-first tray in tray order): the first 3 x runs blocks leave and the
+// rest is put back in tray order.
+struct MatchPass {
+  int32_t runs = 0;
+  std::vector<BlockType> matched;  // the blocks that left, in slot order
+  std::vector<BlockType> after;    // the tray after the re-sort
+  friend bool operator==(const MatchPass&, const MatchPass&) = default;
+};
+
+MatchPass RunMatchPass(std::span<const BlockType> tray, int32_t runs);
+
+// Every pass of one resolution of `tray`, in order; empty when no run of three stands
+// at its front. The last pass's `after` is the settled tray.
+std::vector<MatchPass> ResolveTray(std::span<const BlockType> tray, int32_t slotCount);
 
 struct ArrivalPlan {
   bool place = false;    // the block takes a slot (the tray is re-sorted)

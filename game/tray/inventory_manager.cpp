@@ -1,6 +1,7 @@
 #include "game/tray/inventory_manager.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "engine/input/input.h"
 #include "game/board/block.h"
@@ -49,8 +50,9 @@ engine::Routine InventoryManager::AddToInventory(Block* block) {
 
 engine::Routine InventoryManager::Control() {
   isControlInProgress = true;
-  const auto [found, count] = ControlMatch();
-  if (found) {
+  // Pass after pass: a re-sort can bring another run of three to the front, and a
+  // settled tray never keeps one there.
+  for (auto [found, count] = ControlMatch(); found; std::tie(found, count) = ControlMatch()) {
     co_await engine::Wait{kMatchDelay};
     const int matched = std::min<int>(3 * count, static_cast<int>(slots.size()));
     for (int i = 0; i < matched; ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 // The tray: a fixed row of slots kept in tray order (blocks of one symbol together,
 // largest group first). Arrivals re-insert every block; when the last expected block
-// has arrived, Control matches the runs of three at the front of the tray.
+// has arrived, Control matches the runs of three at the front of the tray, pass after
+// pass while the re-sort brings another run to the front, and then asks for the win
+// and loss test.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -37,7 +39,7 @@ class InventoryManager : public Trevalin::MonoSingleton<InventoryManager> {
 
   // The arrival of a block; hosted by the arriving block, all in its first step.
   engine::Routine AddToInventory(Block* block);
-  // Match resolution; started by name ("Control").
+  // Match resolution, every pass of it; started by name ("Control").
   engine::Routine Control();
   // (found, number of complete runs of three at the front of the tray).
   std::pair<bool, int32_t> ControlMatch() const;

@@ -202,6 +202,74 @@ TEST_F(FeaturesBinaryTest, AGumGroupOfAnyShapeLeavesWholeAndTheTrayResolvesOnceA
   }
 }
 
+// Four Hearts and three Stars reach the tray with one last tap: the first pass takes
+// three Hearts, the re-sort brings the Stars to the front, and a second pass takes them.
+// The level is decided by the tray alone: no further tap comes.
+TEST_F(FeaturesBinaryTest, ALastTapThatMakesTwoThreesWithAResortBetweenWinsWithoutAnotherTap) {
+  struct Case {
+    const char* name;
+    std::string level;
+    std::string script;  // the last line is the tap that starts the pull
+    int sent;            // blocks the pull sends
+  };
+  const std::string objectives = R"([{"blockType":"Heart","count":3},{"blockType":"Star","count":3}])";
+  const Case cases[] = {
+      {"a gum row of four Hearts and three Stars, nothing else on the board",
+       LatticeLevel(7, 1, 1,
+                    {{"Heart", 0, 0, 0, "Gum"}, {"Heart", 1, 0, 0, "Gum"}, {"Heart", 2, 0, 0, "Gum"},
+                     {"Heart", 3, 0, 0, "Gum"}, {"Star", 4, 0, 0, "Gum"}, {"Star", 5, 0, 0, "Gum"},
+                     {"Star", 6, 0, 0, "Gum"}},
+                    objectives),
+       "0.5 tapcell 0 0 0\n", 7},
+      {"two Stars in the tray, then a group of four Hearts and a Star, a Moon left on the board",
+       LatticeLevel(5, 1, 5,
+                    {{"Star", 0, 0, 0}, {"Star", 2, 0, 0}, {"Heart", 0, 0, 2, "Gum"}, {"Heart", 1, 0, 2, "Gum"},
+                     {"Heart", 2, 0, 2, "Gum"}, {"Heart", 3, 0, 2, "Gum"}, {"Star", 4, 0, 2, "Gum"},
+                     {"Moon", 4, 0, 4}},
+                    objectives),
+       "0.5 tapcell 0 0 0\n1.0 tapcell 2 0 0\n1.5 tapcell 0 0 2\n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double pullAt = std::stod(c.script.substr(c.script.rfind('\n', c.script.size() - 2) + 1));
+    Write("level.json", c.level);
+    Write("script.txt", c.script);
+    const auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir",
+                        P("data"), "--frames", std::to_string(static_cast<int>((pullAt + 3) * 60)), "--trace",
+                        P("trace.jsonl"), "--dump", P("dump.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto trace = ReadJsonLines(dir / "trace.jsonl");
+
+    ASSERT_EQ(Sounds(trace, "GumStretch"), c.sent);
+    const int arrival = Frames(trace, "sound", "sound", "Tap").back();  // the group's, all in one frame
+    const auto matches = Frames(trace, "sound", "sound", "MatchCombo1");
+    ASSERT_EQ(matches.size(), 6u);
+    EXPECT_EQ(matches[0], matches[2]);
+    EXPECT_EQ(matches[3], matches[5]);
+    EXPECT_GT(matches[0], arrival);
+    EXPECT_EQ(matches[3] - matches[0], 15);  // the second pass waits the same 0.25 s
+    const auto success = Frames(trace, "log", "text", "Success");
+    ASSERT_EQ(success.size(), 1u);
+    EXPECT_EQ(success[0], matches[3]);  // decided by the last pass, not by a tap
+    EXPECT_EQ(Count(trace, "log", "text", "Fail"), 0);
+
+    const json d = Dump();
+    EXPECT_TRUE(d["ui"]["successPanel"].get<bool>());
+    EXPECT_FALSE(d["ui"]["failedPanel"].get<bool>());
+    ASSERT_EQ(d["ui"]["objectives"].size(), 2u);
+    for (const json& row : d["ui"]["objectives"]) {
+      EXPECT_EQ(row["text"], "0") << row.dump();
+      EXPECT_TRUE(row["tick"].get<bool>()) << row.dump();
+    }
+    EXPECT_EQ(d["income"], 6);
+    EXPECT_FALSE(d["isControlInProgress"].get<bool>());
+    std::vector<json> tray;
+    for (const json& slot : d["tray"])
+      if (!slot.is_null()) tray.push_back(slot);
+    EXPECT_EQ(json(tray), json({"Heart"}));
+  }
+}
+
 // A copy of the shipped content/ whose feature table a designer has cut down.
 class FeatureRowsTest : public FeaturesBinaryTest {
  protected:

@@ -197,6 +197,8 @@ class RandomPlayTest : public gametest::GameTest {
     if (TrayOrder(inTray, [](const Block* b) { return b->blockType; }) != inTray) return "tray is not in tray order";
     if (inTray.size() == slots.size() && !slots.empty() && !game->isLevelOver && !tray->isControlInProgress)
       return "the tray is full and nothing resolves it";
+    if (!game->isLevelOver && !tray->isControlInProgress && tray->ControlMatch().first)
+      return "a run of three waits at the front of a settled tray";
 
     // Every block in exactly one state.
     for (const auto& ref : game->allBlocks) {

@@ -43,19 +43,20 @@ TEST(TrayOrder, KeepsTheOrderOfBlocksInsideAGroup) {
 
 struct MatchCase {
   Tray tray;
-  int32_t count;
-  Tray after;  // once the matched slots are removed and the rest re-sorted
+  int32_t count;    // runs of three the first pass finds
+  int32_t matched;  // blocks matched by the whole resolution
+  Tray after;       // the settled tray
 };
 
 // Each row is reached the way a gum pull reaches it: every block arrives before the
-// tray resolves once.
-TEST(TrayMatches, CountsRunsOfThreeAtTheFrontAndResolvesOnce) {
+// tray resolves.
+TEST(TrayMatches, CountsRunsOfThreeAtTheFrontAndResolvesAfterTheLastArrival) {
   const MatchCase cases[] = {
-      {{A, A, A, B}, 1, {B}},
-      {{A, A, A, B, B, B}, 2, {}},
-      {{A, A, A, A, A, A, B}, 2, {B}},
-      {{A, A, A, A, B, B, B}, 1, {B, B, B, A}},  // the threes of B wait for the next arrival
-      {{B, B, A, A}, 0, {B, B, A, A}},
+      {{A, A, A, B}, 1, 3, {B}},
+      {{A, A, A, B, B, B}, 2, 6, {}},
+      {{A, A, A, A, A, A, B}, 2, 6, {B}},
+      {{A, A, A, A, B, B, B}, 1, 6, {A}},  // the re-sort brings the Bs to the front
+      {{B, B, A, A}, 0, 0, {B, B, A, A}},
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.tray));
@@ -67,10 +68,32 @@ TEST(TrayMatches, CountsRunsOfThreeAtTheFrontAndResolvesOnce) {
     EXPECT_EQ(tray.Tray(), c.tray);  // arrivals already kept it in tray order
     EXPECT_EQ(tray.IsResolving(), c.count > 0);
     tray.FinishResolution();
+    EXPECT_FALSE(tray.IsResolving());
     EXPECT_EQ(tray.Tray(), c.after);
-    EXPECT_EQ(tray.MatchedBlocks(), 3 * c.count);
+    EXPECT_EQ(tray.MatchedBlocks(), c.matched);
     EXPECT_EQ(tray.Outcome(), TrayOutcome::Playing);
   }
+}
+
+TEST(TraySimulation, TheWinAndLossTestWaitsForTheLastPass) {
+  // A full tray: the first pass alone would leave B B B A and meet nothing; the
+  // second pass meets the objective and frees the tray.
+  TraySimulation won({{B, 3}});
+  won.SetAddingCount(7);
+  for (BlockType symbol : {A, A, A, A, B, B, B}) won.Arrive(symbol);
+  ASSERT_TRUE(won.IsResolving());
+  won.FinishResolution();
+  EXPECT_EQ(won.Outcome(), TrayOutcome::Won);
+  EXPECT_EQ(won.Tray(), Tray{A});
+  EXPECT_EQ(won.Income(), 6);  // Hearts have no objective: they count as well
+
+  // An ordinary tap: the first pass meets one objective, the second the other.
+  TraySimulation met({{B, 3}, {C, 3}}, 7, {B, B, B, B, C, C});
+  met.Tap(C);  // B B B B C C C: Bs, then the Cs the re-sort brings forward
+  EXPECT_EQ(met.Outcome(), TrayOutcome::Won);
+  EXPECT_EQ(met.Tray(), Tray{B});
+  EXPECT_EQ(met.MatchedBlocks(), 6);
+  EXPECT_EQ(met.Income(), 6);
 }
 
 TEST(TrayMatches, SkipsEmptySlotsAndPassesOverOtherSymbols) {

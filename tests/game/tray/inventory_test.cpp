@@ -193,16 +193,22 @@ TEST_F(TrayTest, ResolutionStartsOnlyAtTheArrivalThatBringsTheCountToZero) {
   EXPECT_FALSE(tray()->isControlInProgress);
 }
 
-TEST_F(TrayTest, ControlMatchesWholeRunsOfThreeAtTheFront) {
+// Every pass waits the same 0.25 s, then matches the runs of three at the front and
+// re-sorts; a re-sort that brings another run to the front starts the next pass.
+TEST_F(TrayTest, ControlMatchesRunsOfThreePassAfterPassUntilNoneStandsAtTheFront) {
   struct Case {
     std::string tray;
-    int count;
-    std::string after;
+    int count;                        // runs the first pass finds
+    std::vector<std::string> passes;  // the tray after each pass
   };
   const Case cases[] = {
-      {"AAAB", 1, "B"},    {"AAABBB", 2, ""},
-      {"AAAAAAB", 2, "B"}, {"AAAABBB", 1, "BBBA"},  // the Bs only reach the front by the re-sort
-      {"BBAA", 0, "BBAA"}, {"", 0, ""},
+      {"AAAB", 1, {"B"}},
+      {"AAABBB", 2, {""}},
+      {"AAAAAAB", 2, {"B"}},
+      {"AAAABBB", 1, {"BBBA", "A"}},  // the Bs reach the front by the re-sort
+      {"AAAABBC", 1, {"BBAC"}},       // the re-sort brings no run
+      {"BBAA", 0, {}},
+      {"", 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tray);
@@ -215,20 +221,55 @@ TEST_F(TrayTest, ControlMatchesWholeRunsOfThreeAtTheFront) {
 
     engine::Haptics::Reset();
     tray()->StartRoutine("Control");
-    EXPECT_EQ(tray()->isControlInProgress, c.count > 0);
-    if (c.count > 0) {
-      StepFor(0.2f);
-      EXPECT_EQ(Tray(), c.tray);  // still waiting
-      StepFor(0.1f);
+    // Frame by frame: when the tray changed, to what, and whether Control still ran.
+    std::vector<int> changedAt;
+    std::vector<std::string> trays;
+    int endedAt = tray()->isControlInProgress ? -1 : 0;
+    for (int f = 1; f <= 60 && endedAt < 0; ++f) {
+      const std::string before = Tray();
+      Step();
+      if (Tray() != before) {
+        changedAt.push_back(f);
+        trays.push_back(Tray());
+      }
+      if (!tray()->isControlInProgress) endedAt = f;
     }
-    EXPECT_FALSE(tray()->isControlInProgress);
-    EXPECT_EQ(Tray(), c.after);
-    EXPECT_EQ(game()->income, 3 * c.count);
-    EXPECT_EQ(engine::Haptics::Count(engine::HapticPulse::Medium), 3 * c.count);
-    int matched = 0;
-    for (const auto& b : game()->allBlocks) matched += b->isMatched;
-    EXPECT_EQ(matched, 3 * c.count);
+    EXPECT_EQ(trays, c.passes);
+    for (size_t k = 0; k < changedAt.size(); ++k)
+      EXPECT_EQ(changedAt[k], 15 * static_cast<int>(k + 1)) << "pass " << k;  // 0.25 s each
+    // Control ends with its last pass; with no run of three it ends within its start.
+    EXPECT_EQ(endedAt, changedAt.empty() ? 0 : changedAt.back());
+
+    int matchedBlocks = 0;
+    for (const auto& b : game()->allBlocks) matchedBlocks += b->isMatched;
+    const int expectedMatched = static_cast<int>(c.tray.size() - (c.passes.empty() ? c.tray : c.passes.back()).size());
+    EXPECT_EQ(matchedBlocks, expectedMatched);
+    EXPECT_EQ(game()->income, expectedMatched);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticPulse::Medium), expectedMatched);
   }
+}
+
+// The win and loss test waits for the last pass, and taps stay refused until then.
+TEST_F(TrayTest, AFullTraySettledBySecondPassWinsOnlyAfterIt) {
+  LoadRow("AAAABBBD", {{BlockType::Moon, 3}});
+  Fill(7);  // AAAABBB: every slot taken
+  tray()->StartRoutine("Control");
+  StepFor(0.3f);  // the first pass is done
+  EXPECT_EQ(Tray(), "BBBA");
+  EXPECT_TRUE(tray()->isControlInProgress);
+  EXPECT_FALSE(ui()->levelSuccessPanel->activeSelf());
+  Nth(7)->GoToInventory(false);  // refused while the second pass waits
+  EXPECT_FALSE(Nth(7)->isInInventory);
+  EXPECT_EQ(SoundCount(SoundType::Tap), 0);
+  StepFor(0.25f);
+  EXPECT_FALSE(tray()->isControlInProgress);
+  EXPECT_EQ(Tray(), "A");
+  EXPECT_TRUE(ui()->levelSuccessPanel->activeSelf());
+  EXPECT_FALSE(ui()->levelFailedPanel->activeSelf());
+  EXPECT_EQ(game()->income, 6);  // Hearts have no objective: they count too
+  EXPECT_EQ(SoundCount(SoundType::MatchCombo1), 6);
+  EXPECT_EQ(SoundCount(SoundType::LevelCompleted), 1);
+  EXPECT_EQ(SoundCount(SoundType::LevelFinish), 0);  // a Heart and the Leaf are left
 }
 
 TEST_F(TrayTest, MatchedBlocksAreCountedBeforeTheWinTest) {
