@@ -72,7 +72,8 @@ SdlWindowSession::SdlWindowSession(const Options& o) : options_(o) {
                    progress.empty() ? " none" : progress)
             << std::flush;
     window_->SetInputObserver([this](const engine::HostInput& e) {
-      record_ << RecordedLine(frame_, e) << '\n';
+      // Flushed per event: a watcher (a test driving the window) can tell which frame took it.
+      record_ << RecordedLine(frame_, e) << '\n' << std::flush;
     });
   }
   last_ = statsStart_ = std::chrono::steady_clock::now();

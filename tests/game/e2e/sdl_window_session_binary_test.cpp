@@ -269,13 +269,29 @@ class WindowSessionTest : public gametest::GameTest {
     auto at = [&](engine::Vec2 p) {  // screen pixels (origin bottom left) to the window's X coordinates
       return fmt::format("mousemove --window {} {} {}", window, std::lround(p.x), std::lround(960 - p.y));
     };
+    // How many events of a kind the recording holds: it is written as the frames take them.
+    auto recorded = [&](const std::string& kind) {
+      std::string rec = ReadFile(s.record);
+      size_t n = 0;
+      for (size_t p = rec.find(kind); p != std::string::npos; p = rec.find(kind, p + 1)) ++n;
+      return n;
+    };
+    // Each event is sent once the one before it is recorded, so every move reaches its own
+    // frame as in the plan, however slow the machine (moves bunched into one frame would
+    // turn the heap by another amount and the planned taps would miss).
+    auto sendAndWait = [&](const std::string& command, const std::string& kind) {
+      const size_t before = recorded(kind);
+      x.Xdotool(command);
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // a guard against a hung game
+      while (recorded(kind) == before && game.running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     waitFor(1);
     // A drag over empty sky, to the right and back: the heap turns, no block leaves.
-    std::string drag = at({150, 850}) + " mousedown 1";
-    for (int i = 1; i <= 6; ++i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
-    for (int i = 5; i >= 0; --i) drag += " " + at({150.0f + 30 * i, 850}) + " sleep 0.03";
-    drag += " mouseup 1";
-    x.Xdotool(drag);
+    sendAndWait(at({150, 850}) + " mousedown 1", " down 0 ");
+    for (int i = 1; i <= 6; ++i) sendAndWait(at({150.0f + 30 * i, 850}), " drag 0 ");
+    for (int i = 5; i >= 0; --i) sendAndWait(at({150.0f + 30 * i, 850}), " drag 0 ");
+    sendAndWait("mouseup 1", " up 0 ");
     for (size_t i = 0; i < plan.taps.size(); ++i) {
       waitFor(3.0 + i);
       x.Xdotool(at(plan.taps[i]) + " click 1");
