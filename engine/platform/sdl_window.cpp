@@ -240,6 +240,19 @@ bool Window::PumpEvents() {
   return open;
 }
 
+bool Window::WaitUntil(std::chrono::steady_clock::time_point due) {
+  bool open = true;
+  for (;;) {
+    const auto left = due - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    // Whole milliseconds, rounded up: waking a little late beats spinning on the rest.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    // An event arrived: queue it (which empties SDL's queue) and sleep on.
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, 1000))) == 1) open = PumpEvents() && open;
+  }
+  return open;
+}
+
 void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
 
 void Window::ToggleFullscreen() {

@@ -76,6 +76,10 @@ void RectTransform::ApplyChildren() {
     if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->ApplyTree();
 }
 
+void RectTransform::MarkCanvas() {
+  if (gameObject()) Canvas::MarkLayoutAbove(*transform());
+}
+
 void RectTransform::ApplyTree() {
   if (!gameObject()) return;
   Apply();
@@ -84,32 +88,38 @@ void RectTransform::ApplyTree() {
 
 void RectTransform::setAnchorMin(Vec2 v) {
   Sync();
+  MarkCanvas();
   anchorMin_ = v;
   ApplyTree();
 }
 void RectTransform::setAnchorMax(Vec2 v) {
   Sync();
+  MarkCanvas();
   anchorMax_ = v;
   ApplyTree();
 }
 void RectTransform::setAnchors(Vec2 min, Vec2 max) {
   Sync();
+  MarkCanvas();
   anchorMin_ = min;
   anchorMax_ = max;
   ApplyTree();
 }
 void RectTransform::setPivot(Vec2 v) {
   Sync();
+  MarkCanvas();
   pivot_ = v;
   ApplyTree();
 }
 void RectTransform::setAnchoredPosition(Vec2 v) {
   Sync();
+  MarkCanvas();
   anchoredPosition_ = v;
   Apply();
 }
 void RectTransform::setSizeDelta(Vec2 v) {
   Sync();
+  MarkCanvas();
   sizeDelta_ = v;
   ApplyTree();
 }
