@@ -61,4 +61,11 @@ bool operator==(const Marked<T>& a, const U& b) {
   return a.get() == b;
 }
 
+template <class Os, class T>
+  requires requires(Os& os, const T& v) { os << v; }
+Os& operator<<(Os& os, const Marked<T>& m) {
+  os << m.get();
+  return os;
+}
+
 }  // namespace engine

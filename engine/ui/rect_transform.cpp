@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/visible_change.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -76,7 +77,9 @@ void RectTransform::ApplyChildren() {
     if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->ApplyTree();
 }
 
+// A new rectangle is drawn at its new size even where the Transform does not move.
 void RectTransform::MarkCanvas() {
+  VisibleChange::Mark();
   if (gameObject()) Canvas::MarkLayoutAbove(*transform());
 }
 
