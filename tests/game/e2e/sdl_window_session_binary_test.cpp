@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -437,6 +439,63 @@ TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDr
   EXPECT_LE(render["worldDrawCalls"].get<int>(), 12) << render;
   EXPECT_LE(render["drawCalls"].get<int>(), 40) << render;
   EXPECT_GT(render["triangles"].get<int>(), 201 * 100) << "every block is drawn";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A shipped level in the window with every hint already seen, counted in frames drawn:
+// runs of the same session cut at different frames (each steps 1/60 s a frame, as while
+// recording, so frame n is the same moment in each whatever the machine's speed).
+TEST(WindowIdleTest, NothingIsDrawnWhileNothingMovesAndATapDrawsItsFlightFrameByFrame) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  fs::path dir = tapheap_test::MakeTempDir("idle");
+  XDisplay x(dir);
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  engine::Paths::SetDataDir(dir / "data");
+  for (const char* key : {"TutorialShownKey", "Tutorial2ShownKey", "Tutorial3ShownKey"}) engine::Store::SetInt(key, 1);
+  engine::Store::SetInt("LevelKey", 5);  // the sixth level
+  engine::Store::Close();
+  engine::Paths::SetDataDir({});
+  // The tap goes down on frame 660 (11 s) and up on 661, when the block takes off on its
+  // 0.5 s (30 frame) flight into the tray.
+  std::ofstream(dir / "tap.txt") << "11.0 tapcell 1 0 0\n";
+  struct Cut {
+    int frames;
+    bool tap;
+  };
+  const Cut cuts[] = {{60, false}, {660, false}, {675, true}, {780, true}, {900, true}};
+  std::vector<std::unique_ptr<Child>> games;
+  for (const Cut& c : cuts) {
+    const std::string name = std::to_string(c.frames);
+    fs::copy(dir / "data", dir / ("data" + name), fs::copy_options::recursive);
+    std::vector<std::string> argv = {TAPHEAP_BINARY, "--data-dir", (dir / ("data" + name)).string(), "--frames", name,
+                                     "--record", (dir / (name + ".rec")).string(), "--dump",
+                                     (dir / (name + ".json")).string()};
+    if (c.tap) argv.insert(argv.end(), {"--script", (dir / "tap.txt").string()});
+    games.push_back(std::make_unique<Child>(argv,
+                                            std::map<std::string, std::string>{{"DISPLAY", x.name()},
+                                                                               {"SDL_VIDEODRIVER", "x11"},
+                                                                               {"SDL_AUDIODRIVER", "dummy"}},
+                                            dir / (name + ".out"), dir / (name + ".err")));
+  }
+  std::map<int, long long> drawn;
+  for (size_t i = 0; i < games.size(); ++i) {
+    const std::string name = std::to_string(cuts[i].frames);
+    ASSERT_EQ(games[i]->Wait(180), 0) << name << ": " << ReadFile(dir / (name + ".err"));
+    json render = json::parse(ReadFile(dir / (name + ".json")))["render"];
+    ASSERT_TRUE(render.is_object()) << name;
+    drawn[cuts[i].frames] = render["framesDrawn"].get<long long>();
+  }
+  std::cout << "frames drawn by frame 60, 660, 675, 780, 900: " << drawn[60] << ", " << drawn[660] << ", "
+            << drawn[675] << ", " << drawn[780] << ", " << drawn[900] << "\n";
+  EXPECT_GE(drawn[60], 1);
+  EXPECT_LE(drawn[660] - drawn[60], 3) << "ten seconds left alone after the first";
+  EXPECT_GE(drawn[675] - drawn[660], 15) << "the press and every frame of the flight so far (661 to 675)";
+  EXPECT_LE(drawn[900] - drawn[780], 3) << "once the tray has settled";
   fs::remove_all(dir);
 }
 
