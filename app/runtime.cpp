@@ -166,7 +166,7 @@ int Runtime::Main(int argc, const char* const* argv) {
   cli.add_option("--at", o.screenshotAt, "Game time in seconds of the --screenshot frame (default 0)")
       ->type_name("T")
       ->check(CLI::Range(0.0, kMaxFrames * kStep, "a game time from 0 to a day in seconds"));
-  cli.add_flag("--stats", o.stats, "Print draw calls, triangles and frame times once a second");
+  cli.add_flag("--stats", o.stats, "Print draw calls, triangles, frame times and frames drawn per second once a second");
   cli.add_option("--record", record, "Write every input event of the window session as a script")
       ->type_name("FILE");
   for (auto& hook : optionsHooks_) hook(cli);
