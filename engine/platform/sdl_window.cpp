@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 #include "engine/platform/screen.h"
 #include "engine/services/haptics.h"
@@ -245,8 +246,13 @@ bool Window::WaitUntil(std::chrono::steady_clock::time_point due) {
   for (;;) {
     const auto left = due - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) break;
-    // Whole milliseconds, rounded up: waking a little late beats spinning on the rest.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    // SDL waits whole milliseconds; the part of one left is slept out, so that frames keep
+    // their period exactly.
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(left).count();
+    if (ms < 1) {
+      std::this_thread::sleep_until(due);
+      break;
+    }
     // An event arrived: queue it (which empties SDL's queue) and sleep on.
     if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, 1000))) == 1) open = PumpEvents() && open;
   }
