@@ -204,7 +204,7 @@ int Runtime::Main(int argc, const char* const* argv) {
       ->check(CLI::Range(0.0, kMaxFrames * kStep).description(""));
   // NaN passes the range check (no comparison holds).
   atOpt->check(FiniteNumber());
-  cli.add_flag("--stats", o.stats, "Print draw calls, triangles and frame times once a second");
+  cli.add_flag("--stats", o.stats, "Print draw calls, triangles, frame times and frames drawn per second once a second");
   cli.add_option("--record", record, "Write every input event of the window session as a script")
       ->type_name("FILE");
   for (auto& hook : optionsHooks_) hook(cli);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "app/runtime.h"
 #include "engine/audio/audio.h"
@@ -41,13 +40,14 @@ class SdlWindowSession final : public WindowSession {
   std::ofstream record_;
   int frame_ = 0;
   bool shot_ = false;
-  bool drawn_ = false;
   int drawnWidth_ = 0, drawnHeight_ = 0;  // of the last frame drawn
+  bool started_ = false;
   std::chrono::steady_clock::time_point last_, frameStart_;
-  // --stats: frame times within the current second.
+  // --stats: frame times and frames drawn within the current second.
   std::chrono::steady_clock::time_point statsStart_;
   double statsSum_ = 0, statsWorst_ = 0;
   int statsFrames_ = 0;
+  long long statsDrawnBefore_ = 0;
 };
 
 SdlWindowSession::SdlWindowSession(const Options& o) : options_(o) {
@@ -89,9 +89,21 @@ SdlWindowSession::~SdlWindowSession() {
 
 bool SdlWindowSession::Pump(int frame) {
   frame_ = frame;
+  if (options_.headless) {
+    frameStart_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  bool open = true;
+  if (started_) {
+    // Where vsync does not hold the frame (nothing drawn, or no display refresh as under
+    // a virtual X server), sleep out the rest of the target frame rate's period; input
+    // that arrives meanwhile is queued for this frame.
+    const int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
+    open = window_->WaitUntil(frameStart_ + std::chrono::microseconds(1000000 / fps));
+  }
+  started_ = true;
   frameStart_ = std::chrono::steady_clock::now();
-  if (options_.headless) return true;
-  return window_->PumpEvents();
+  return window_->PumpEvents() && open;
 }
 
 double SdlWindowSession::FrameDelta() {
@@ -110,18 +122,23 @@ void SdlWindowSession::AfterFrame() {
   // shows of the last frame's drawing (the draw-call row) is current.
   const bool beforeShot = !options_.screenshot.empty() && !shot_ &&
                           now + engine::FrameLoop::kFixedStep >= options_.screenshotAt;
-  if (options_.headless && !options_.stats && !shotDue && !beforeShot) return;
-  drawnWidth_ = window_->drawableWidth();
-  drawnHeight_ = window_->drawableHeight();
-  renderer_->Render(drawnWidth_, drawnHeight_);
-  drawn_ = true;
+  const int width = window_->drawableWidth(), height = window_->drawableHeight();
+  // In a window a frame is drawn only when it would show something new (the shot's frame
+  // always: after a swap the back buffer holds nothing to read).
+  const bool draw = options_.headless ? options_.stats || shotDue || beforeShot
+                                      : shotDue || renderer_->NeedsFrame(width, height);
+  if (draw) renderer_->Render(width, height);
+  if (draw) {
+    drawnWidth_ = width;
+    drawnHeight_ = height;
+  }
   if (shotDue) {
     engine::Image8 image;
     image.rgba = window_->ReadPixels(image.width, image.height);
     engine::WritePng(options_.screenshot, image);
     shot_ = true;
   }
-  if (!options_.headless) window_->Present();
+  if (draw && !options_.headless) window_->Present();
   if (options_.stats) {
     auto end = std::chrono::steady_clock::now();
     // The whole frame: input, game step, drawing and (in a window) the wait for vsync,
@@ -130,31 +147,31 @@ void SdlWindowSession::AfterFrame() {
     statsSum_ += ms;
     statsWorst_ = std::max(statsWorst_, ms);
     ++statsFrames_;
-    if (std::chrono::duration<double>(end - statsStart_).count() >= 1.0) {
+    const double seconds = std::chrono::duration<double>(end - statsStart_).count();
+    if (seconds >= 1.0) {
       const auto& s = renderer_->lastFrame();
-      std::cout << fmt::format("stats: {} draw calls, {} triangles, frame {:.2f} ms mean, {:.2f} ms worst ({} frames)",
-                               s.drawCalls, s.triangles, statsSum_ / statsFrames_, statsWorst_, statsFrames_)
+      const long long drawn = renderer_->framesDrawn() - statsDrawnBefore_;
+      std::cout << fmt::format(
+                       "stats: {} draw calls, {} triangles, frame {:.2f} ms mean, {:.2f} ms worst ({} frames), "
+                       "{:.1f} frames drawn per second",
+                       s.drawCalls, s.triangles, statsSum_ / statsFrames_, statsWorst_, statsFrames_, drawn / seconds)
                 << std::endl;
       statsStart_ = end;
       statsSum_ = statsWorst_ = 0;
       statsFrames_ = 0;
+      statsDrawnBefore_ = renderer_->framesDrawn();
     }
-  }
-  if (!options_.headless) {
-    // Where vsync does not hold the frame (no display refresh, as under a virtual X
-    // server), wait out the rest of the target frame rate's period.
-    const int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
-    std::this_thread::sleep_until(frameStart_ + std::chrono::microseconds(1000000 / fps));
   }
 }
 
 nlohmann::json SdlWindowSession::RenderDump() const {
-  if (!drawn_) return nullptr;
+  if (renderer_->framesDrawn() == 0) return nullptr;
   const auto& s = renderer_->lastFrame();
   return {{"drawCalls", s.drawCalls},
           {"worldDrawCalls", s.worldDrawCalls},
           {"triangles", s.triangles},
-          {"size", {drawnWidth_, drawnHeight_}}};
+          {"size", {drawnWidth_, drawnHeight_}},
+          {"framesDrawn", renderer_->framesDrawn()}};
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 // Rules:
 //  - A window session steps real time, clamped by FrameLoop::ClampDelta; while recording
 //    (and headless) it steps the fixed 1/60 s, so that a recording replays frame for frame.
-//  - A window frame lasts at least one period of the target frame rate, vsync or not.
+//  - A window frame lasts at least one period of the target frame rate, vsync or not; the
+//    session sleeps in the window's event wait until the next frame is due.
+//  - A window frame is drawn and presented only when the renderer says it would show
+//    something new (GlRenderer::NeedsFrame) or a screenshot is due; headless, only the
+//    screenshot's frame and the one before it are drawn, or every frame with --stats.
 //  - A recorded event is written with the time of the frame it arrived in, which the
 //    script player delivers on that same frame.
 //  - The session lives in the desktop back ends (sdl_window_session.cpp). A build without
@@ -36,7 +40,8 @@ class WindowSession {
   virtual double FrameDelta() = 0;
   // Draws the finished frame, takes the screenshot when due, prints --stats, presents.
   virtual void AfterFrame() = 0;
-  // {drawCalls, triangles} of the last frame drawn; null before the first.
+  // {drawCalls, worldDrawCalls, triangles} of the last frame drawn and framesDrawn, the
+  // frames drawn in the run; null before the first.
   virtual nlohmann::json RenderDump() const = 0;
   // Whether the --screenshot was written.
   virtual bool ScreenshotTaken() const = 0;

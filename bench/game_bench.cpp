@@ -14,6 +14,7 @@
 #include "app/game_scene.h"
 #include "engine/audio/audio.h"
 #include "engine/core/layers.h"
+#include "engine/core/visible_change.h"
 #include "engine/core/scene.h"
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
@@ -26,6 +27,7 @@
 #include "engine/storage/store.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "game/board/block.h"
 #include "game/level/game_manager.h"
 
@@ -124,14 +126,22 @@ void ReportFrames(benchmark::State& state, std::vector<double>& frames) {
   state.counters["worst_us"] = frames.back();
 }
 
-// Frames of the level with nothing happening.
+// Frames of the level with nothing happening. `changes_per_frame` is the visible changes
+// marked per frame (a window draws a frame only after one: 0 means nothing is drawn
+// idle) and `layouts_per_frame` the canvas layouts run per frame (0: the UI is not laid
+// out again while it stands still).
 void BM_GameFrame_Idle(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   app::GameContent content = Content(side);
   Prepare(content);
   LoadAndSettle();
+  const unsigned long long changes = VisibleChange::Count();
+  const long long layouts = Canvas::layoutCount();
   for (auto _ : state) FrameLoop::Step(FrameLoop::kFixedStep);
+  const double frames = static_cast<double>(state.iterations());
   state.counters["blocks"] = side * side * side;
+  state.counters["changes_per_frame"] = static_cast<double>(VisibleChange::Count() - changes) / frames;
+  state.counters["layouts_per_frame"] = static_cast<double>(Canvas::layoutCount() - layouts) / frames;
   Finish();
 }
 BENCHMARK(BM_GameFrame_Idle)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/visible_change.h"
 #include "engine/services/log.h"
 
 namespace engine {
@@ -18,6 +19,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  VisibleChange::Mark();
   if (!registration_->gameObject) return;
   Scene* s = registration_->gameObject->scene();
   if (enabled)

@@ -10,10 +10,12 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetActive(bool active) {
+  const bool changed = activeSelf_ != active;
   activeSelf_ = active;
   if (template_) return;
   Transform* p = transform_->parent();
   scene_->ApplyActive(this, p ? p->gameObject()->activeInHierarchy() : true);
+  if (changed) Transform::HierarchyChanged(transform_);
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> c) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/core/visible_change.h"
 #include "engine/services/log.h"
 #include "engine/time/time.h"
 
@@ -81,7 +82,9 @@ GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isT
 
 GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {
   if (parent && parent->gameObject()->template_) return CreateTemplate(std::move(objectName), parent);
-  return NewObject(std::move(objectName), parent, false);
+  GameObject* g = NewObject(std::move(objectName), parent, false);
+  Transform::HierarchyChanged(g->transform_);
+  return g;
 }
 
 GameObject* Scene::CreateTemplate(std::string objectName, Transform* parent) {
@@ -109,6 +112,7 @@ void Scene::EraseDeadFromOrder() {
 }
 
 void Scene::Register(Component* c) {
+  VisibleChange::Mark();
   Track(c);
   if (running_ && !suspendHooks_ && c->registration_->gameObject->activeInHierarchy_) ComponentActivated(c);
 }
@@ -237,6 +241,7 @@ class ChildrenOnStack {
 void Scene::ApplyActive(GameObject* go, bool parentActive) {
   bool now = !go->template_ && go->activeSelf_ && parentActive;
   if (now != go->activeInHierarchy_) {
+    VisibleChange::Mark();
     go->activeInHierarchy_ = now;
     const size_t count = go->components_.size();
     if (now) {
@@ -335,6 +340,7 @@ GameObject* Scene::InstantiateTree(const GameObject& original, Transform* parent
   settle(settle, root, parent ? parent->gameObject()->activeInHierarchy_ : true);
   --suspendHooks_;
   if (running_ && !suspendHooks_) Activate(root);
+  if (!asTemplate) Transform::HierarchyChanged(root->transform_);
   return root;
 }
 
@@ -387,6 +393,7 @@ void Scene::DestroyImmediate(Object* object) {
 }
 
 void Scene::DestroyObjectTree(GameObject* go) {
+  if (!tearingDown_) Transform::HierarchyChanged(go->transform_->parent_);
   std::vector<Transform*> kids = go->transform_->children_;
   for (Transform* k : kids) DestroyObjectTree(k->gameObject());
   std::vector<Component*> comps;
@@ -406,6 +413,7 @@ void Scene::CarryOutDestroy(Object* object) {
   }
   auto* c = dynamic_cast<Component*>(object);
   if (!c || dynamic_cast<Transform*>(c)) return;
+  VisibleChange::Mark();
   ComponentDeactivated(c);
   if (c->registration_->sceneStarted) c->OnDestroy();
   c->MarkDead();

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/visible_change.h"
 
 namespace engine {
 namespace {
@@ -16,6 +17,15 @@ namespace {
 unsigned long long g_watchedMoves = 0;
 }
 unsigned long long Transform::watchedMoves() { return g_watchedMoves; }
+
+namespace {
+Transform::HierarchyObserver g_hierarchyObserver = nullptr;
+}
+void Transform::SetHierarchyObserver(HierarchyObserver observer) { g_hierarchyObserver = observer; }
+void Transform::HierarchyChanged(Transform* changed) {
+  VisibleChange::Mark();
+  if (changed && g_hierarchyObserver) g_hierarchyObserver(*changed);
+}
 
 Transform::Transform(const Transform& other)
     : ComponentOf<Transform>(other),
@@ -36,17 +46,26 @@ void Transform::MarkDirty() {
   for (Transform* c : children_) c->MarkDirty();
 }
 
+// Writing the pose it already has is no visible change (a rig that sets its camera every
+// frame must not keep the screen busy).
 void Transform::setLocalPosition(Vec3 p) {
+  if (p == localPosition_) return;
   localPosition_ = p;
   MarkDirty();
+  VisibleChange::Mark();
 }
 void Transform::setLocalRotation(Quat q) {
-  localRotation_ = glm::normalize(q);
+  q = glm::normalize(q);
+  if (q == localRotation_) return;
+  localRotation_ = q;
   MarkDirty();
+  VisibleChange::Mark();
 }
 void Transform::setLocalScale(Vec3 s) {
+  if (s == localScale_) return;
   localScale_ = s;
   MarkDirty();
+  VisibleChange::Mark();
 }
 
 const Mat4& Transform::localToWorldMatrix() const {
@@ -103,6 +122,7 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   if (parent && (parent == this || parent->IsChildOf(this))) return;  // no cycles
+  HierarchyChanged(parent_);
   Vec3 wp{}, ws{};
   Quat wr{};
   if (worldPositionStays) {
@@ -123,6 +143,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     setLocalScale({safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)});
   }
   if (GameObject* go = gameObject()) go->scene()->ApplyActive(go, parent ? parent->gameObject()->activeInHierarchy() : true);
+  HierarchyChanged(this);
 }
 
 int Transform::GetSiblingIndex() const {

@@ -71,6 +71,13 @@ class Transform final : public ComponentOf<Transform> {
   void Watch(bool on) { *watchers_ += on ? 1 : -1; }
   static unsigned long long watchedMoves();
 
+  // Told when the objects under a transform change: a child added, removed, destroyed or
+  // switched on or off there (the UI marks the canvas above for layout). One observer;
+  // null for none.
+  using HierarchyObserver = void (*)(Transform& changed);
+  static void SetHierarchyObserver(HierarchyObserver observer);
+  static void HierarchyChanged(Transform* changed);
+
  private:
   friend class Scene;
   friend class GameObject;

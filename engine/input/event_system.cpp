@@ -38,7 +38,7 @@ void Collect(const GameObject* go, Vec2 p, std::vector<GameObject*>& out) {
 }
 
 std::vector<GameObject*> HitsBottomFirst(Vec2 p) {
-  Canvas::UpdateAllLayouts();  // handlers may have changed the UI since the last event
+  Canvas::LayoutAllIfMarked();  // handlers may have changed the UI since the last event
   std::vector<GameObject*> hits;
   for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) Collect(c->gameObject(), p, hits);
   return hits;

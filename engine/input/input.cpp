@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/visible_change.h"
 #include "engine/input/event_system.h"
 #include "engine/ui/ui_controls.h"
 
@@ -162,9 +163,17 @@ bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < kButtons && S().but
 bool Input::GetMouseButtonUp(int b) { return b >= 0 && b < kButtons && S().buttonUp[b]; }
 int Input::pointerCount() { return static_cast<int>(S().pointers.size()); }
 
-void Input::QueueKey(Key key, bool down) { S().queue.push_back(KeyEvent{key, down}); }
-void Input::QueueMouse(Vec2 position) { S().queue.push_back(MouseEvent{position}); }
+// Input is a visible change of its own: a press shows on a button before any handler runs.
+void Input::QueueKey(Key key, bool down) {
+  VisibleChange::Mark();
+  S().queue.push_back(KeyEvent{key, down});
+}
+void Input::QueueMouse(Vec2 position) {
+  VisibleChange::Mark();
+  S().queue.push_back(MouseEvent{position});
+}
 void Input::QueuePointer(PointerEventKind kind, int pointerId, Vec2 position, int button) {
+  VisibleChange::Mark();
   S().queue.push_back(PointerEvent{kind, pointerId, position, button});
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 #include "engine/platform/screen.h"
 #include "engine/platform/sdl_x11_watch.h"
@@ -177,6 +178,13 @@ Window::~Window() {
   if (impl_->gl) SDL_GL_DeleteContext(impl_->gl);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   x11::Unwatch();
+  // SDL's video teardown puts back the X error handler it found at start and then still
+  // addresses the window that is gone, so the display is left open: the process is about
+  // to end and the server frees what it held.
+  if (x11::WindowGone()) {
+    Log::Info("Window: the window is gone; the display is left to the server");
+    return;
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
@@ -261,6 +269,24 @@ bool Window::PumpEvents() {
   if (x11::WindowGone()) {
     if (open) Log::Info("Window: the window is gone; the run ends as after a close");
     open = false;
+  }
+  return open;
+}
+
+bool Window::WaitUntil(std::chrono::steady_clock::time_point due) {
+  bool open = true;
+  for (;;) {
+    const auto left = due - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    // SDL waits whole milliseconds; the part of one left is slept out, so that frames keep
+    // their period exactly.
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(left).count();
+    if (ms < 1) {
+      std::this_thread::sleep_until(due);
+      break;
+    }
+    // An event arrived: queue it (which empties SDL's queue) and sleep on.
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, 1000))) == 1) open = PumpEvents() && open;
   }
   return open;
 }

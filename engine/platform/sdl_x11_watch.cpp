@@ -78,6 +78,7 @@ void Watch(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!library) return;
+  const Watched kept = watched;
   watched = {};
   watched.display = info.info.x11.display;
   watched.window = info.info.x11.window;
@@ -86,9 +87,14 @@ void Watch(SDL_Window* window) {
   watched.setErrorHandler = Symbol<SetErrorHandlerFn>(library, "XSetErrorHandler");
   watched.setIoErrorHandler = Symbol<SetIoErrorHandlerFn>(library, "XSetIOErrorHandler");
   auto setExit = Symbol<SetIoErrorExitHandlerFn>(library, "XSetIOErrorExitHandler");  // libX11 1.7 and later
-  if (watched.setErrorHandler) watched.previousError = watched.setErrorHandler(OnXError);
+  // A handler left in place for a window that went before is not its own predecessor.
+  if (watched.setErrorHandler) {
+    ErrorHandler before = watched.setErrorHandler(OnXError);
+    watched.previousError = before == OnXError ? kept.previousError : before;
+  }
   if (watched.setIoErrorHandler && setExit) {
-    watched.previousIoError = watched.setIoErrorHandler(OnXIoError);
+    IoErrorHandler before = watched.setIoErrorHandler(OnXIoError);
+    watched.previousIoError = before == OnXIoError ? kept.previousIoError : before;
     setExit(watched.display, OnXIoErrorExit, nullptr);
   }
   dlclose(library);  // still loaded: SDL holds it
@@ -100,9 +106,12 @@ void Unwatch() {
   // The errors of tearing down a window that is no longer there arrive late; they must
   // still find this handler.
   if (watched.gone && !watched.lost && watched.sync) watched.sync(watched.display, False);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  // SDL's own teardown may still address the window that is gone (a wake-up sent to it, its
+  // destruction): the handler stays to the end of the process and takes those errors too.
+  if (watched.gone) return;
   if (watched.setErrorHandler) watched.setErrorHandler(watched.previousError);
   if (watched.setIoErrorHandler && watched.previousIoError) watched.setIoErrorHandler(watched.previousIoError);
-  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
   watched = {};
 }
 

@@ -10,6 +10,9 @@
 //    touches are dropped.
 //  - A resize reaches Screen at once (the canvas scaler and the camera read it from there).
 //  - F11 toggles full screen; closing the window makes PumpEvents return false.
+//  - WaitUntil sleeps in SDL's event wait, not in a poll: an idle game costs no CPU
+//    between its steps.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +61,9 @@ class Window {
 
   // Queues this frame's input; false once the window was closed.
   bool PumpEvents();
+  // Sleeps until `due`, queueing the input that arrives meanwhile as PumpEvents does;
+  // false once the window was closed.
+  bool WaitUntil(std::chrono::steady_clock::time_point due);
   void Present();
   void ToggleFullscreen();
 

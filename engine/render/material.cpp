@@ -1,5 +1,7 @@
 #include "engine/render/material.h"
 
+#include "engine/core/visible_change.h"
+
 #include <map>
 #include <mutex>
 
@@ -64,19 +66,35 @@ Color Material::GetColor(int id) const {
   const Property* p = Find(id);
   return p ? p->color : Color{0, 0, 0, 0};
 }
-void Material::SetColor(int id, Color c) { FindOrAdd(id).color = c; }
+// A material is drawn wherever it is used: a new value is a visible change.
+void Material::SetColor(int id, Color c) {
+  Property& p = FindOrAdd(id);
+  if (p.color == c) return;
+  p.color = c;
+  VisibleChange::Mark();
+}
 
 float Material::GetFloat(int id) const {
   const Property* p = Find(id);
   return p ? p->value : 0.0f;
 }
-void Material::SetFloat(int id, float v) { FindOrAdd(id).value = v; }
+void Material::SetFloat(int id, float v) {
+  Property& p = FindOrAdd(id);
+  if (p.value == v) return;
+  p.value = v;
+  VisibleChange::Mark();
+}
 
 std::shared_ptr<Texture> Material::GetTexture(int id) const {
   const Property* p = Find(id);
   return p ? p->texture : nullptr;
 }
-void Material::SetTexture(int id, std::shared_ptr<Texture> t) { FindOrAdd(id).texture = std::move(t); }
+void Material::SetTexture(int id, std::shared_ptr<Texture> t) {
+  Property& p = FindOrAdd(id);
+  if (p.texture == t) return;
+  p.texture = std::move(t);
+  VisibleChange::Mark();
+}
 
 std::vector<std::string> Material::PropertyNames() const {
   std::vector<std::string> out;

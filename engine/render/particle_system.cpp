@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/visible_change.h"
 #include "engine/time/time.h"
 
 namespace engine {
@@ -62,7 +63,10 @@ void ParticleSystem::Stop(bool withChildren, ParticleStopBehavior behavior) {
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-  ForTree(withChildren, [](ParticleSystem& ps) { ps.particles_.clear(); });
+  ForTree(withChildren, [](ParticleSystem& ps) {
+    if (!ps.particles_.empty()) VisibleChange::Mark();
+    ps.particles_.clear();
+  });
 }
 
 void ParticleSystem::OnEnable() {
@@ -72,7 +76,10 @@ void ParticleSystem::OnEnable() {
 }
 
 void ParticleSystem::OnFrame() {
+  const bool had = !particles_.empty();
   Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+  // Live particles move every frame; the frame the last one died shows it gone.
+  if (had || !particles_.empty()) VisibleChange::Mark();
   // Stopped with nothing left to age: no per-frame work until it plays or emits again.
   if (state_ == State::Stopped && particles_.empty()) SetFrameHookWanted(false);
 }
@@ -110,6 +117,7 @@ void ParticleSystem::EmitOne() {
 
 void ParticleSystem::Emit(int count) {
   if (count > 0) SetFrameHookWanted(true);
+  if (count > 0) VisibleChange::Mark();
   for (int i = 0; i < count; ++i) EmitOne();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/visible_change.h"
 #include "engine/services/log.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ namespace engine {
 bool Renderer::Owns(const Material* m) const { return std::find(own_->begin(), own_->end(), m) != own_->end(); }
 
 void Renderer::setSharedMaterials(std::vector<std::shared_ptr<Material>> list) {
+  if (list != materials_) VisibleChange::Mark();
   materials_ = std::move(list);
   std::erase_if(*own_, [&](const Material* m) {
     return std::none_of(materials_.begin(), materials_.end(), [m](auto& x) { return x.get() == m; });
@@ -39,6 +41,7 @@ const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
 }
 
 void Renderer::setMaterials(std::vector<std::shared_ptr<Material>> list) {
+  if (list != materials_) VisibleChange::Mark();
   materials_ = std::move(list);
   own_->clear();
   for (auto& m : materials_)
@@ -91,7 +94,9 @@ float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
 void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
   if (!CheckIndex(index, "set")) return;
   if (index >= static_cast<int>(weights_.size())) weights_.resize(index + 1, 0.0f);
+  if (weights_[index] == weight) return;
   weights_[index] = weight;
+  VisibleChange::Mark();
 }
 
 void SkinnedMeshRenderer::BakeMesh(std::vector<Vec3>& vertices, std::vector<Vec3>& normals) const {

@@ -17,7 +17,8 @@ namespace engine {
 enum class CellOcclusion : uint8_t { Off, Hideable, Solid };
 
 // Base of the components that draw a mesh with materials. The component's enabled switch
-// says whether it is drawn.
+// says whether it is drawn. Material lists and blend shape weights mark a visible change
+// when they change; `mesh` and the shadow switches are set when the object is built.
 //
 // Materials: the shared list holds assets that other renderers (and copies of this one)
 // may hold too. materials()/material() hand out this renderer's own instances: the
@@ -25,7 +26,7 @@ enum class CellOcclusion : uint8_t { Off, Hideable, Solid };
 // made through them touches this renderer only. Materials given through setMaterials or
 // setMaterial count as the renderer's own as they are. A copied renderer (a template's
 // copy) holds the same materials as the original but owns none of them.
-class Renderer : public Component {
+class Renderer : public SearchableBase<Renderer> {
  public:
   std::shared_ptr<Mesh> mesh;
   bool castShadows = true;

@@ -37,9 +37,47 @@ void Canvas::PlaceRoot() {
   if (t->localScale() != Vec3(s)) t->setLocalScale(Vec3(s));
 }
 
+namespace {
+long long g_layouts = 0;
+
+// Installed with the first canvas: core tells of child-list and on/off changes.
+void OnHierarchyChanged(Transform& t) { Canvas::MarkLayoutAbove(t); }
+}  // namespace
+
+void Canvas::OnEnable() {
+  Transform::SetHierarchyObserver(&OnHierarchyChanged);
+  UpdateLayout();
+}
+
+long long Canvas::layoutCount() { return g_layouts; }
+
 void Canvas::UpdateLayout() {
   if (!gameObject()) return;
+  ++g_layouts;
   rectTransform()->ApplyTree();
+  // The tree's setters marked this canvas again as they placed it: this layout is current.
+  *laidOut_ = LaidOut{true, Screen::width(), Screen::height(), scaleFactor()};
+}
+
+bool Canvas::NeedsLayout() const {
+  const LaidOut& l = *laidOut_;
+  return !l.valid || l.width != Screen::width() || l.height != Screen::height() || l.scale != scaleFactor();
+}
+
+void Canvas::LayoutIfMarked() {
+  if (isRoot() && NeedsLayout()) UpdateLayout();
+}
+
+void Canvas::LayoutAllIfMarked() {
+  for (Canvas* c : RootCanvasesInDrawOrder()) c->LayoutIfMarked();
+}
+
+void Canvas::MarkLayoutAbove(Transform& t) {
+  Canvas* root = nullptr;
+  for (Transform* p = &t; p; p = p->parent())
+    if (GameObject* go = p->gameObject())
+      if (Canvas* c = go->GetComponent<Canvas>()) root = c;
+  if (root) root->MarkLayout();
 }
 
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/not_copied.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -14,6 +15,11 @@ class RectTransform;
 // scaled by the scale factor, so child world positions come out in pixels.
 // Later siblings and children draw on top; canvases draw in sortingOrder (ties: the
 // later-created on top).
+//
+// Layout runs only when something marked it: a rect transform's setter, a child added,
+// removed or switched on or off anywhere under the canvas, a new screen size or scale
+// factor. The late frame, pointer events and drawing all lay out a marked canvas and use
+// the last layout otherwise.
 class Canvas final : public ComponentOf<Canvas> {
  public:
   int sortingOrder = 0;
@@ -29,20 +35,39 @@ class Canvas final : public ComponentOf<Canvas> {
 
   // Places the canvas and every element under it for the current screen.
   void UpdateLayout();
+  // Marks the canvas for layout.
+  void MarkLayout() { laidOut_->valid = false; }
+  // Whether the next LayoutIfMarked lays out: marked, or the screen size or the scale
+  // factor is not what the last layout was made for.
+  bool NeedsLayout() const;
+  // UpdateLayout when NeedsLayout.
+  void LayoutIfMarked();
 
-  void OnEnable() override { UpdateLayout(); }
-  void OnLateFrame() override {
-    if (isRoot()) UpdateLayout();
-  }
+  void OnEnable() override;
+  void OnLateFrame() override { LayoutIfMarked(); }
 
   // Active, enabled root canvases of the active scene, bottom first.
   static std::vector<Canvas*> RootCanvasesInDrawOrder();
   // UpdateLayout on each of them.
   static void UpdateAllLayouts();
+  // LayoutIfMarked on each of them.
+  static void LayoutAllIfMarked();
+  // Marks the root canvas above `t` (or on it); nothing for an object outside any canvas.
+  static void MarkLayoutAbove(Transform& t);
+  // Layout passes run so far (UpdateLayout calls), for tests.
+  static long long layoutCount();
 
  private:
   friend class RectTransform;
   void PlaceRoot();  // the Transform of a root canvas
+
+  // What the last layout was made for; a copy starts unlaid.
+  struct LaidOut {
+    bool valid = false;
+    int width = 0, height = 0;
+    float scale = 0;
+  };
+  NotCopied<LaidOut> laidOut_;
 };
 
 // Sets a canvas's scale factor from the screen size.

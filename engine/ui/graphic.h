@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/visible_change.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -9,10 +10,11 @@ namespace engine {
 class RectTransform;
 
 // Something drawn in a UI element's rectangle. A graphic that is a raycast target
-// catches pointer presses for its element (when enabled, on an active object).
-class UiGraphic : public Component {
+// catches pointer presses for its element (when enabled, on an active object). What it
+// draws is held in Marked fields: assigning a new value is a visible change.
+class UiGraphic : public SearchableBase<UiGraphic> {
  public:
-  Color color{1, 1, 1, 1};
+  Marked<Color> color{Color{1, 1, 1, 1}};
   bool raycastTarget = true;
 
   bool IsRaycastTarget() const { return raycastTarget && isActiveAndEnabled(); }
@@ -30,8 +32,8 @@ Vec2 AlignmentFraction(Alignment a);
 // A picture by sprite name (empty: a plain rectangle of the colour).
 class Image final : public ComponentOf<Image, UiGraphic> {
  public:
-  std::string sprite;
-  bool keepAspect = false;
+  Marked<std::string> sprite;
+  Marked<bool> keepAspect{false};
 };
 
 // A text label. Labels do not catch the pointer unless asked to (raycastTarget).
@@ -41,11 +43,11 @@ class Text final : public ComponentOf<Text, UiGraphic> {
     raycastTarget = false;
     color = Color{0.196f, 0.196f, 0.196f, 1};
   }
-  std::string text;
-  std::string font;  // empty: the default font
-  int fontSize = 14;
-  Alignment alignment = Alignment::TopLeft;
-  bool markup = true;  // <b>, <i>, <color> tags
+  Marked<std::string> text;
+  Marked<std::string> font;  // empty: the default font
+  Marked<int> fontSize{14};
+  Marked<Alignment> alignment{Alignment::TopLeft};
+  Marked<bool> markup{true};  // <b>, <i>, <color> tags
 };
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/core/visible_change.h"
+
 namespace engine {
 namespace {
 
@@ -91,6 +93,9 @@ void Gui::EndPass() {
   s.inPass = false;
   if (s.pointer.up) s.press.reset();
   s.frames.clear();
+  // An immediate-mode pass has no setters to mark it: its change is a pass that draws
+  // other items than the last one.
+  if (s.building.items != s.last.items || s.building.screenHeight != s.last.screenHeight) VisibleChange::Mark();
   // Swapped, not moved: the next pass reuses the storage.
   std::swap(s.last, s.building);
   s.building.items.clear();

@@ -42,6 +42,7 @@ struct GuiStyle {
   int fontSize = 16;
   RectOffset border, padding, margin, overflow;
   Color textColor{1, 1, 1, 1};
+  friend bool operator==(const GuiStyle&, const GuiStyle&) = default;
 };
 
 struct GuiLayoutOption {
@@ -69,6 +70,7 @@ struct GuiItem {
   GuiStyle style;
   std::shared_ptr<const Texture> texture;  // buttons
   int group = -1;  // index of the horizontal group it was laid out in; -1 for none
+  friend bool operator==(const GuiItem&, const GuiItem&) = default;
 };
 
 struct GuiPass {

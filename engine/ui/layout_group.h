@@ -12,9 +12,9 @@ struct Padding {
 
 // Arranges the active children of its element in a row or a column, in sibling order,
 // each at its own size; with shrinkToFit, children that would overrun the element are all
-// scaled down by one factor until they fit (and back to scale 1 when they fit). Runs with its canvas's layout pass (every late frame and before
-// pointer events are dispatched) and on Rebuild.
-class LayoutGroup : public Component {
+// scaled down by one factor until they fit (and back to scale 1 when they fit). Runs with
+// its canvas's layout pass (when the canvas is marked: see Canvas) and on Rebuild.
+class LayoutGroup : public SearchableBase<LayoutGroup> {
  public:
   Padding padding;
   float spacing = 0;
@@ -26,6 +26,7 @@ class LayoutGroup : public Component {
 
  protected:
   explicit LayoutGroup(bool vertical) : vertical_(vertical) {}
+  LayoutGroup(const LayoutGroup&) = default;
 
  private:
   bool vertical_;

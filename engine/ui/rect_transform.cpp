@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/visible_change.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -76,6 +77,12 @@ void RectTransform::ApplyChildren() {
     if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->ApplyTree();
 }
 
+// A new rectangle is drawn at its new size even where the Transform does not move.
+void RectTransform::MarkCanvas() {
+  VisibleChange::Mark();
+  if (gameObject()) Canvas::MarkLayoutAbove(*transform());
+}
+
 void RectTransform::ApplyTree() {
   if (!gameObject()) return;
   Apply();
@@ -84,32 +91,38 @@ void RectTransform::ApplyTree() {
 
 void RectTransform::setAnchorMin(Vec2 v) {
   Sync();
+  MarkCanvas();
   anchorMin_ = v;
   ApplyTree();
 }
 void RectTransform::setAnchorMax(Vec2 v) {
   Sync();
+  MarkCanvas();
   anchorMax_ = v;
   ApplyTree();
 }
 void RectTransform::setAnchors(Vec2 min, Vec2 max) {
   Sync();
+  MarkCanvas();
   anchorMin_ = min;
   anchorMax_ = max;
   ApplyTree();
 }
 void RectTransform::setPivot(Vec2 v) {
   Sync();
+  MarkCanvas();
   pivot_ = v;
   ApplyTree();
 }
 void RectTransform::setAnchoredPosition(Vec2 v) {
   Sync();
+  MarkCanvas();
   anchoredPosition_ = v;
   Apply();
 }
 void RectTransform::setSizeDelta(Vec2 v) {
   Sync();
+  MarkCanvas();
   sizeDelta_ = v;
   ApplyTree();
 }

@@ -17,6 +17,7 @@ class Canvas;
 // Transform (a tween, a re-parent), the move is taken into anchoredPosition.
 //
 // Sizes and positions are canvas units (pixels divided by the canvas scale factor).
+// Every setter, and the element's arrival, marks its canvas for layout.
 class RectTransform final : public ComponentOf<RectTransform> {
  public:
   Vec2 anchorMin() const { return anchorMin_; }
@@ -44,6 +45,8 @@ class RectTransform final : public ComponentOf<RectTransform> {
   // Centre of the rectangle on the screen, pixels.
   Vec2 ScreenCenter() const;
 
+  void OnEnable() override { MarkCanvas(); }
+
   // Brings the Transform in line with the rectangle (this element only).
   void Apply();
   // Apply for this element and everything under it; layout groups arrange their children.
@@ -64,6 +67,7 @@ class RectTransform final : public ComponentOf<RectTransform> {
 
  private:
   void ApplyChildren();
+  void MarkCanvas();
   void Sync() const;  // takes outside moves of the Transform into anchoredPosition
 
   Vec2 anchorMin_{0.5f};

@@ -35,7 +35,7 @@ RectTransform* FindUiControl(std::string_view name) {
 std::optional<Vec2> UiControlScreenCenter(std::string_view name) {
   RectTransform* rt = FindUiControl(name);
   if (!rt) return std::nullopt;
-  Canvas::UpdateAllLayouts();
+  Canvas::LayoutAllIfMarked();
   return rt->ScreenCenter();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/core/visible_change.h"
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/render/atlas.h"
@@ -974,7 +975,7 @@ struct GlRenderer::Impl {
   }
 
   void DrawText(const Text& t, const RectTransform& rt, const std::array<Vec3, 4>& w) {
-    std::string text = t.markup ? StripMarkup(t.text) : t.text;
+    std::string text = t.markup ? StripMarkup(t.text) : t.text.get();
     if (text.empty()) return;
     Rect r = rt.rect();
     if (r.width <= 0 || r.height <= 0) return;
@@ -1025,10 +1026,10 @@ struct GlRenderer::Impl {
     float lineHeight = glyphHeight * scale;
     float blockHeight = lineHeight * lines.size();
     float top = r.height - (r.height - blockHeight) * (1 - align.y);  // from the rectangle's bottom
-    bool light = t.color.r * 0.3f + t.color.g * 0.59f + t.color.b * 0.11f > 0.5f;
+    bool light = t.color->r * 0.3f + t.color->g * 0.59f + t.color->b * 0.11f > 0.5f;
     for (int pass = light ? 0 : 1; pass < 2; ++pass) {
       // Pass 0: a dark drop shadow under light text, so numbers read on any background.
-      Color col = pass == 0 ? Color{0.1f, 0.12f, 0.25f, t.color.a * 0.55f} : t.color;
+      Color col = pass == 0 ? Color{0.1f, 0.12f, 0.25f, t.color->a * 0.55f} : t.color.get();
       Vec2 shadow = pass == 0 ? Vec2(0.05f, -0.07f) * static_cast<float>(t.fontSize) : Vec2(0);
       float y = top;
       for (auto& line : lines) {
@@ -1057,8 +1058,8 @@ struct GlRenderer::Impl {
       auto corners = rt->WorldCorners();
       Button* button = go->GetComponent<Button>();
       bool pressed = button && button->interactable && button->enabled() && PressedHere(rt);
-      if (auto* img = go->GetComponent<Image>(); img && img->enabled() && img->color.a > 0) DrawImage(*img, corners, pressed);
-      if (auto* txt = go->GetComponent<Text>(); txt && txt->enabled() && txt->color.a > 0) DrawText(*txt, *rt, corners);
+      if (auto* img = go->GetComponent<Image>(); img && img->enabled() && img->color->a > 0) DrawImage(*img, corners, pressed);
+      if (auto* txt = go->GetComponent<Text>(); txt && txt->enabled() && txt->color->a > 0) DrawText(*txt, *rt, corners);
     }
     for (int i = 0; i < t->childCount(); ++i) Walk(t->GetChild(i));
   }
@@ -1067,7 +1068,7 @@ struct GlRenderer::Impl {
     if (!SceneManager::HasActive()) return;
     ui.clear();
     for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder()) {
-      canvas->UpdateLayout();
+      canvas->LayoutIfMarked();
       Walk(canvas->transform());
     }
     if (ui.empty()) return;
@@ -1114,7 +1115,18 @@ struct GlRenderer::Impl {
 
 GlRenderer::GlRenderer(const RendererConfig& config) : impl_(std::make_unique<Impl>(config)) {}
 GlRenderer::~GlRenderer() = default;
-void GlRenderer::Render(int width, int height) { impl_->Render(width, height); }
+void GlRenderer::Render(int width, int height) {
+  impl_->Render(width, height);
+  // Taken after drawing: the layout the UI pass ran marks changes that this frame shows.
+  drawnAt_ = VisibleChange::Count();
+  drawnWidth_ = width;
+  drawnHeight_ = height;
+  ++framesDrawn_;
+}
+bool GlRenderer::NeedsFrame(int width, int height) const {
+  return framesDrawn_ == 0 || VisibleChange::Count() != drawnAt_ || width != drawnWidth_ || height != drawnHeight_ ||
+         impl_->gui;
+}
 const RenderStats& GlRenderer::lastFrame() const { return impl_->stats; }
 void GlRenderer::SetImmediateGui(std::function<void()> gui) { impl_->gui = std::move(gui); }
 

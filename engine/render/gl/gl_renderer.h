@@ -28,6 +28,10 @@
 //  - Every picture (symbols, UI sprites, glyphs) lives in one atlas page, so the UI is one
 //    draw call unless it is split by the immediate-mode pass.
 //  - The built-in "Cube" mesh is drawn as a rounded cube with the picture on each face.
+//  - NeedsFrame says whether a frame would show anything new: a visible change marked since
+//    the last frame drawn (see engine/core/visible_change.h), another size, or a frame
+//    callback (which may draw anything). The caller decides whether to draw; Render always
+//    draws.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -69,6 +73,10 @@ class GlRenderer {
   // Draws the active scene into the current framebuffer of this size.
   void Render(int width, int height);
   const RenderStats& lastFrame() const;
+  // Whether a frame of this size would differ from the last one drawn; true before the first.
+  bool NeedsFrame(int width, int height) const;
+  // Frames drawn so far.
+  long long framesDrawn() const { return framesDrawn_; }
 
   // Called inside every frame's immediate-mode pass (a debug menu); none by default.
   void SetImmediateGui(std::function<void()> gui);
@@ -76,6 +84,10 @@ class GlRenderer {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  // The visible-change count and size of the last frame drawn.
+  unsigned long long drawnAt_ = 0;
+  int drawnWidth_ = 0, drawnHeight_ = 0;
+  long long framesDrawn_ = 0;
 };
 
 }  // namespace engine

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/platform/frame_loop.h"
+#include "engine/ui/layout_group.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 using namespace engine;
@@ -155,6 +158,105 @@ TEST_F(CanvasTest, ScreenPointToLocalPointAndBack) {
   EXPECT_NEAR(glm::length(local), 0, 1e-3f) << "the screen centre is the canvas pivot";
   panel->transform()->setLocalScale(Vec3(0));
   EXPECT_FALSE(RectTransform::ScreenPointToLocalPointInRectangle(panel, {270, 480}, nullptr, local));
+}
+
+}  // namespace
+
+namespace {
+
+// A row of three 40-unit cells, 10 apart, in a 400 x 100 strip at the top left of an
+// 800 x 600 screen.
+class CanvasLayoutMarkTest : public uitest::UiTest {
+ public:
+  void SetUp() override {
+    cells_.clear();
+    UiTest::SetUp();
+    Screen::SetSize(800, 600);
+    canvas_ = MakeCanvas();
+    strip_ = MakeRect("strip", canvas_->transform(), {0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, 100});
+    row_ = strip_->gameObject()->AddComponent<HorizontalLayoutGroup>();
+    row_->spacing = 10;
+    for (const char* name : {"a", "b", "c"}) cells_.push_back(Cell(name));
+    Frames(2);
+  }
+  RectTransform* Cell(const char* name) {
+    return MakeRect(name, strip_->transform(), {0, 1}, {0, 1}, {0, 1}, {0, 0}, {40, 40});
+  }
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) FrameLoop::StepFixed();
+  }
+  // Left edges of the cells that are on, in canvas units from the strip's left.
+  std::vector<float> Lefts() const {
+    std::vector<float> out;
+    for (Transform* t : strip_->transform()->children())
+      if (t->gameObject()->activeSelf()) out.push_back(t->gameObject()->GetComponent<RectTransform>()->anchoredPosition().x);
+    return out;
+  }
+
+  Canvas* canvas_ = nullptr;
+  RectTransform* strip_ = nullptr;
+  HorizontalLayoutGroup* row_ = nullptr;
+  std::vector<RectTransform*> cells_;
+};
+
+// Layout group and graphic searches walk the class index, not the run-time type.
+static_assert(IndexedComponent<LayoutGroup>);
+static_assert(IndexedComponent<UiGraphic>);
+
+TEST_F(CanvasLayoutMarkTest, AStillCanvasIsNotLaidOutAgainByFramesPointerEventsOrDrawing) {
+  ASSERT_EQ(Lefts(), (std::vector<float>{0, 50, 100}));
+  const long long before = Canvas::layoutCount();
+  Frames(20);
+  Pointer(PointerEventKind::Down, 0, {30, 580});
+  Pointer(PointerEventKind::Up, 0, {30, 580});
+  Canvas::LayoutAllIfMarked();  // what the renderer does before it draws
+  EXPECT_EQ(Canvas::layoutCount(), before);
+}
+
+TEST_F(CanvasLayoutMarkTest, EachKindOfChangeLaysTheCanvasOutOnceAtTheNextFrame) {
+  struct Case {
+    const char* what;
+    std::function<void(CanvasLayoutMarkTest&)> change;
+    std::vector<float> lefts;
+  };
+  const Case cases[] = {
+      {"a cell grows", [](CanvasLayoutMarkTest& t) { t.cells_[0]->setSizeDelta({60, 40}); }, {0, 70, 120}},
+      {"a cell is added", [](CanvasLayoutMarkTest& t) { t.Cell("d"); }, {0, 50, 100, 150}},
+      {"a cell is switched off", [](CanvasLayoutMarkTest& t) { t.cells_[1]->gameObject()->SetActive(false); }, {0, 50}},
+      {"a cell is destroyed", [](CanvasLayoutMarkTest& t) { SceneManager::Active().DestroyImmediate(t.cells_[0]->gameObject()); }, {0, 50}},
+      {"a cell moves to another parent",
+       [](CanvasLayoutMarkTest& t) { t.cells_[2]->transform()->SetParent(t.canvas_->transform()); }, {0, 50}},
+      {"the strip's anchors change", [](CanvasLayoutMarkTest& t) { t.strip_->setAnchors({0, 0}, {0, 0}); }, {0, 50, 100}},
+      {"the screen size changes", [](CanvasLayoutMarkTest&) { Screen::SetSize(1000, 600); }, {0, 50, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const long long before = Canvas::layoutCount();
+    c.change(*this);
+    Frames(1);
+    EXPECT_EQ(Canvas::layoutCount(), before + 1);
+    EXPECT_EQ(Lefts(), c.lefts);
+    Frames(3);
+    EXPECT_EQ(Canvas::layoutCount(), before + 1) << "and no more after";
+  }
+}
+
+TEST_F(CanvasLayoutMarkTest, TheScreenSizeMovesTheStripWithItsAnchors) {
+  Screen::SetSize(800, 900);
+  Frames(1);
+  EXPECT_EQ(strip_->GetScreenRect(), (Rect{0, 800, 400, 100})) << "kept at the top left";
+}
+
+TEST_F(CanvasLayoutMarkTest, APointerEventSeesAChangeMadeSinceTheLastFrame) {
+  // The third cell catches presses; the first grows, which moves the third only when the
+  // row is laid out again, and no frame runs before the press.
+  cells_[2]->gameObject()->AddComponent<Image>();
+  auto* third = cells_[2]->gameObject()->AddComponent<uitest::Recorder>();
+  Frames(1);
+  cells_[0]->setSizeDelta({60, 40});
+  Pointer(PointerEventKind::Down, 0, {150, 580});  // inside 120..160, past the old 100..140
+  EXPECT_EQ(third->Kinds(), "D");
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,15 +280,18 @@ class WindowSessionTest : public gametest::GameTest {
       for (size_t p = rec.find(kind); p != std::string::npos; p = rec.find(kind, p + 1)) ++n;
       return n;
     };
-    // Each event is sent once the one before it is recorded, so every move reaches its own
-    // frame as in the plan, however slow the machine (moves bunched into one frame would
-    // turn the heap by another amount and the planned taps would miss).
+    // Each event is sent once the one before it is recorded and the wait of the frame that
+    // took it is over (the window waits at most one frame period, 1/60 s, before a step),
+    // so every move reaches a frame of its own as in the plan, however slow the machine:
+    // moves bunched into one frame would turn the heap by another amount and the planned
+    // taps would miss.
     auto sendAndWait = [&](const std::string& command, const std::string& kind) {
       const size_t before = recorded(kind);
       x.Xdotool(command);
       auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // a guard against a hung game
       while (recorded(kind) == before && game.running() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
     waitFor(1);
     // A drag over empty sky, to the right and back: the heap turns, no block leaves.
@@ -314,13 +321,19 @@ TEST_F(WindowSessionTest, TheFirstLevelIsPlayedToItsEndWithTheMouseAloneAndConti
   ASSERT_EQ(s.status, 0) << s.err;
   ASSERT_TRUE(s.dump.is_object()) << s.err;
   // Won (the index moved on), paid (three hearts, three coins) and reloaded for the next level.
-  EXPECT_EQ(s.dump["store"]["LevelKey"], 1) << s.dump["store"];
+  EXPECT_EQ(s.dump["store"]["LevelKey"], 1) << s.dump["store"] << "\nthe recording:\n" << ReadFile(s.record);
   EXPECT_EQ(s.dump["store"]["MoneyCountKey"], 3) << s.dump["store"];
   EXPECT_EQ(s.dump["ui"]["successPanel"], false);
   EXPECT_EQ(s.dump["tray"], json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
   // The drag was a drag: it is in the recording and sent no block (only the four taps did).
   std::string rec = ReadFile(s.record);
   EXPECT_NE(rec.find(" drag 0 "), std::string::npos);
+  // Each move in a frame of its own, as the plan made them.
+  std::vector<std::string> dragTimes;
+  std::istringstream lines(rec);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" drag 0 ") != std::string::npos) dragTimes.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(std::set<std::string>(dragTimes.begin(), dragTimes.end()).size(), dragTimes.size()) << rec;
   engine::Image8 shot = engine::ReadPng(kShots / "window-level1.png");
   EXPECT_EQ(shot.width, 540);
   EXPECT_EQ(shot.height, 960);
@@ -343,6 +356,8 @@ TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   const Session& s = Run();
   if (!s.skipped.empty()) GTEST_SKIP() << s.skipped;
   ASSERT_TRUE(fs::exists(s.sound)) << s.err;
+  // The cues below are those of a won level: a session that missed its taps says so here.
+  ASSERT_EQ(s.dump["store"]["LevelKey"], 1) << "the session did not win; its recording:\n" << ReadFile(s.record);
   // SDL2_mixer's default device: 44.1 kHz, 16-bit, stereo.
   std::vector<float> played = Resample(StereoS16ToMono(ReadFile(s.sound), 2), 44100);
   ASSERT_GT(played.size(), static_cast<size_t>(kRate * 5)) << "the device played for the whole session";
@@ -605,6 +620,63 @@ TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDr
   EXPECT_LE(render["worldDrawCalls"].get<int>(), 12) << render;
   EXPECT_LE(render["drawCalls"].get<int>(), 40) << render;
   EXPECT_GT(render["triangles"].get<int>(), 201 * 100) << "every block is drawn";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A shipped level in the window with every hint already seen, counted in frames drawn:
+// runs of the same session cut at different frames (each steps 1/60 s a frame, as while
+// recording, so frame n is the same moment in each whatever the machine's speed).
+TEST(WindowIdleTest, NothingIsDrawnWhileNothingMovesAndATapDrawsItsFlightFrameByFrame) {
+  std::string missing = XDisplay::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  fs::path dir = tapheap_test::MakeTempDir("idle");
+  XDisplay x(dir);
+  ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
+  engine::Paths::SetDataDir(dir / "data");
+  for (const char* key : {"TutorialShownKey", "Tutorial2ShownKey", "Tutorial3ShownKey"}) engine::Store::SetInt(key, 1);
+  engine::Store::SetInt("LevelKey", 5);  // the sixth level
+  engine::Store::Close();
+  engine::Paths::SetDataDir({});
+  // The tap goes down on frame 660 (11 s) and up on 661, when the block takes off on its
+  // 0.5 s (30 frame) flight into the tray.
+  std::ofstream(dir / "tap.txt") << "11.0 tapcell 1 0 0\n";
+  struct Cut {
+    int frames;
+    bool tap;
+  };
+  const Cut cuts[] = {{60, false}, {660, false}, {675, true}, {780, true}, {900, true}};
+  std::vector<std::unique_ptr<Child>> games;
+  for (const Cut& c : cuts) {
+    const std::string name = std::to_string(c.frames);
+    fs::copy(dir / "data", dir / ("data" + name), fs::copy_options::recursive);
+    std::vector<std::string> argv = {TAPHEAP_BINARY, "--data-dir", (dir / ("data" + name)).string(), "--frames", name,
+                                     "--record", (dir / (name + ".rec")).string(), "--dump",
+                                     (dir / (name + ".json")).string()};
+    if (c.tap) argv.insert(argv.end(), {"--script", (dir / "tap.txt").string()});
+    games.push_back(std::make_unique<Child>(argv,
+                                            std::map<std::string, std::string>{{"DISPLAY", x.name()},
+                                                                               {"SDL_VIDEODRIVER", "x11"},
+                                                                               {"SDL_AUDIODRIVER", "dummy"}},
+                                            dir / (name + ".out"), dir / (name + ".err")));
+  }
+  std::map<int, long long> drawn;
+  for (size_t i = 0; i < games.size(); ++i) {
+    const std::string name = std::to_string(cuts[i].frames);
+    ASSERT_EQ(games[i]->Wait(180), 0) << name << ": " << ReadFile(dir / (name + ".err"));
+    json render = json::parse(ReadFile(dir / (name + ".json")))["render"];
+    ASSERT_TRUE(render.is_object()) << name;
+    drawn[cuts[i].frames] = render["framesDrawn"].get<long long>();
+  }
+  std::cout << "frames drawn by frame 60, 660, 675, 780, 900: " << drawn[60] << ", " << drawn[660] << ", "
+            << drawn[675] << ", " << drawn[780] << ", " << drawn[900] << "\n";
+  EXPECT_GE(drawn[60], 1);
+  EXPECT_LE(drawn[660] - drawn[60], 3) << "ten seconds left alone after the first";
+  EXPECT_GE(drawn[675] - drawn[660], 15) << "the press and every frame of the flight so far (661 to 675)";
+  EXPECT_LE(drawn[900] - drawn[780], 3) << "once the tray has settled";
   fs::remove_all(dir);
 }
 

@@ -81,7 +81,7 @@ TEST_F(DebugPanelTest, KeyDOpensThePanelWithTheLevelName) {
   engine::Input::QueueKey(engine::Key::D, true);
   Step();
   ASSERT_TRUE(debug()->isOpen());
-  EXPECT_FALSE(debug()->levelNameText->text.empty());
+  EXPECT_FALSE(debug()->levelNameText->text->empty());
 }
 
 TEST_F(DebugPanelTest, GizmoToggleFlipsTheCellMarkersAndReportsTheState) {
