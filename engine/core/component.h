@@ -44,9 +44,11 @@ constexpr const ClassIndexNode* ClassIndexOf() {
 // FrameHooks), so a component without per-frame work costs nothing per frame.
 class Component : public Object {
  public:
-  Component() = default;
-  Component(const Component& other) = default;  // the scene's bookkeeping is not copied
+  Component() : Object(InObjectStorage{}) {}
+  // The scene's bookkeeping is not copied.
+  Component(const Component& other) : Object(other, InObjectStorage{}), enabled_(other.enabled_) {}
   ~Component() override;
+  ENGINE_OBJECT_STORAGE_OPERATORS
 
   // The per-frame hooks a class overrides.
   enum FrameHook : unsigned {

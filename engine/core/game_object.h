@@ -16,6 +16,7 @@ class Scene;
 class GameObject final : public Object {
  public:
   ~GameObject() override;
+  ENGINE_OBJECT_STORAGE_OPERATORS
 
   Transform* transform() const { return transform_; }
   Scene* scene() const { return scene_; }
@@ -78,7 +79,7 @@ class GameObject final : public Object {
  private:
   friend class Scene;
   friend class Component;
-  GameObject() = default;
+  GameObject() : Object(InObjectStorage{}) {}
   // Visits this object and its descendants depth-first until `visit` returns true (and
   // then returns true). Objects about to be destroyed are skipped, and so are switched-off
   // ones (with their children) unless includeInactive.

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/object_storage.h"
+
 namespace engine {
 
 class Object;
@@ -54,6 +56,13 @@ class Object {
   const std::shared_ptr<ObjectLife>& life() const { return life_; }
 
   std::string name;
+
+ protected:
+  // Scene objects and components keep their life record in the object storage beside
+  // them, so that it is reused with them from one scene to the next.
+  struct InObjectStorage {};
+  explicit Object(InObjectStorage);
+  Object(const Object& other, InObjectStorage);
 
  private:
   friend class Scene;

@@ -584,6 +584,7 @@ Scene& SceneManager::LoadNow(int buildIndex) {
   if (it == m.registry.end()) throw std::runtime_error("no scene registered with build index " + std::to_string(buildIndex));
   Unload();
   NotifySceneChange();
+  ObjectStorage::Rewind();
   m.active = std::make_unique<Scene>(buildIndex, it->second.name);
   it->second.builder(*m.active);
   m.active->Start();
@@ -607,6 +608,7 @@ bool SceneManager::HasActive() { return M().active != nullptr; }
 Scene& SceneManager::CreateEmpty() {
   Unload();
   NotifySceneChange();
+  ObjectStorage::Rewind();
   M().pending.reset();
   return Active();
 }
