@@ -74,7 +74,7 @@ class GameObject final : public Object {
       if (auto* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const StoredVector<std::unique_ptr<Component>>& components() const { return components_; }
 
  private:
   friend class Scene;
@@ -94,7 +94,7 @@ class GameObject final : public Object {
   }
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;
+  StoredVector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool template_ = false;

@@ -48,7 +48,6 @@ struct Pool {
   long long blocksInUse;
 };
 thread_local Pool t_objects{};
-thread_local Pool t_lives{};
 
 std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
 
@@ -141,13 +140,7 @@ void Free(Pool& p, void* block, std::size_t size) noexcept {
 
 void* ObjectStorage::Allocate(std::size_t size) { return engine::Allocate(t_objects, size); }
 void ObjectStorage::Free(void* p, std::size_t size) noexcept { engine::Free(t_objects, p, size); }
-void* ObjectStorage::AllocateLife(std::size_t size) { return engine::Allocate(t_objects, size); }
-void ObjectStorage::FreeLife(void* p, std::size_t size) noexcept { engine::Free(t_objects, p, size); }
-
-void ObjectStorage::Rewind() noexcept {
-  RewindPool(t_objects);
-  RewindPool(t_lives);
-}
+void ObjectStorage::Rewind() noexcept { RewindPool(t_objects); }
 
 ObjectStorage::Figures ObjectStorage::ObjectFigures() {
   const Pool& p = t_objects;

@@ -1,5 +1,6 @@
 #pragma once
-// Memory of scene objects and components, with the life records their handles share.
+// Memory of scene objects and components, of the life records their handles share, and of
+// their lists (an object's components, a transform's children).
 //
 // A scene reload frees every object of the old scene and makes as many for the new one;
 // the general heap spends most of that time splitting and merging blocks, and hands the
@@ -11,8 +12,9 @@
 // creation order, in memory the last scene has already touched; a chunk that still holds
 // a block (an object or life record kept past its scene) is passed over until it empties.
 //
-// Life records outlive their objects while a handle keeps them, so they have chunks of
-// their own: the few kept past a scene pin a chunk of records, not of objects.
+// An object's life record is made right after the object, so the two lie side by side. A
+// record outlives its object while a handle keeps it: the few kept past a scene (the
+// managers' instance handles) pin a chunk until the next scene lets them go.
 //
 // Each thread has its own storage, so no lock is taken. A block freed by another thread
 // than the one that made it is not reused, and its maker's storage is not rewound again.
@@ -20,6 +22,7 @@
 // leaks of objects are still caught there.
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace engine {
 
@@ -36,10 +39,6 @@ class ObjectStorage {
   // manager calls it between two scenes; at any time it is safe, but forgets free blocks.
   static void Rewind() noexcept;
 
-  // Life records of scene objects.
-  static void* AllocateLife(std::size_t size);
-  static void FreeLife(void* p, std::size_t size) noexcept;
-
   // What the calling thread's object storage holds (tests and benchmarks).
   struct Figures {
     std::size_t chunkBytes = 0;   // taken from the general heap and kept
@@ -50,20 +49,23 @@ class ObjectStorage {
   static bool Pooled();
 };
 
-// An allocator over the object storage, for the life records of scene objects.
+// An allocator over the object storage, for the life records and lists of scene objects.
 template <class T>
 struct ObjectStorageAllocator {
   using value_type = T;
   ObjectStorageAllocator() = default;
   template <class U>
   ObjectStorageAllocator(const ObjectStorageAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(ObjectStorage::AllocateLife(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { ObjectStorage::FreeLife(p, n * sizeof(T)); }
+  T* allocate(std::size_t n) { return static_cast<T*>(ObjectStorage::Allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { ObjectStorage::Free(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const ObjectStorageAllocator<U>&) const noexcept {
     return true;
   }
 };
+
+template <class T>
+using StoredVector = std::vector<T, ObjectStorageAllocator<T>>;
 
 // Class-scope allocation functions for the classes kept in the object storage.
 #define ENGINE_OBJECT_STORAGE_OPERATORS                                                              \

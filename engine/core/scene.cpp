@@ -213,7 +213,7 @@ namespace {
 // also when a hook throws.
 class ChildrenOnStack {
  public:
-  ChildrenOnStack(std::vector<Transform*>& stack, const std::vector<Transform*>& children)
+  ChildrenOnStack(std::vector<Transform*>& stack, const StoredVector<Transform*>& children)
       : stack_(stack), base_(stack.size()) {
     stack_.insert(stack_.end(), children.begin(), children.end());
     top_ = stack_.size();
@@ -387,7 +387,7 @@ void Scene::DestroyImmediate(Object* object) {
 }
 
 void Scene::DestroyObjectTree(GameObject* go) {
-  std::vector<Transform*> kids = go->transform_->children_;
+  StoredVector<Transform*> kids = go->transform_->children_;
   for (Transform* k : kids) DestroyObjectTree(k->gameObject());
   std::vector<Component*> comps;
   for (auto& c : go->components_) comps.push_back(c.get());
