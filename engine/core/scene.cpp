@@ -18,7 +18,52 @@ struct Scene::RoutineEntry {
   bool stop = false;
 };
 
-Scene::Scene(int index, std::string sceneName) : buildIndex(index), name(std::move(sceneName)) {}
+struct Scene::SpareContainers {
+  bool held = false;
+  std::vector<std::unique_ptr<GameObject>> objects;
+  std::vector<Component*> order;
+  std::unordered_map<const ClassIndexNode*, std::vector<Component*>> byClass;
+  std::vector<std::vector<HookList::Entry>> hookItems;
+};
+
+// Never destroyed: the manager's scene may be torn down during the program's exit.
+Scene::SpareContainers& Scene::Spare() {
+  static SpareContainers* spare = new SpareContainers();
+  return *spare;
+}
+
+Scene::Scene(int index, std::string sceneName) : buildIndex(index), name(std::move(sceneName)) {
+  TakeSpareContainers();
+}
+
+void Scene::TakeSpareContainers() {
+  SpareContainers& s = Spare();
+  if (!s.held) return;
+  s.held = false;
+  objects_ = std::move(s.objects);
+  order_ = std::move(s.order);
+  byClass_ = std::move(s.byClass);
+  HookList* lists[] = {&firstFrames_, &frames_, &lates_, &guis_};
+  for (size_t i = 0; i < s.hookItems.size() && i < std::size(lists); ++i) lists[i]->items = std::move(s.hookItems[i]);
+  s.hookItems.clear();
+}
+
+void Scene::GiveBackContainers() {
+  SpareContainers& s = Spare();
+  if (s.held) return;
+  objects_.clear();
+  order_.clear();
+  for (auto& [node, list] : byClass_) list.clear();
+  s.objects = std::move(objects_);
+  s.order = std::move(order_);
+  s.byClass = std::move(byClass_);
+  s.hookItems.clear();
+  for (HookList* list : {&firstFrames_, &frames_, &lates_, &guis_}) {
+    list->items.clear();
+    s.hookItems.push_back(std::move(list->items));
+  }
+  s.held = true;
+}
 
 Scene::~Scene() {
   tearingDown_ = true;
@@ -48,7 +93,7 @@ Scene::~Scene() {
     o->MarkDead();
   }
   order_.clear();
-  byClass_.clear();
+  for (auto& [node, list] : byClass_) list.clear();
   for (HookList* list : {&firstFrames_, &frames_, &lates_, &guis_}) list->items.clear();
   // Unlink hierarchy so transform destructors don't touch freed parents.
   for (auto& o : objects_) {
@@ -56,6 +101,7 @@ Scene::~Scene() {
     o->transform_->children_.clear();
   }
   objects_.clear();
+  GiveBackContainers();
 }
 
 GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isTemplate, size_t componentCount) {
