@@ -14,6 +14,7 @@
 #include "app/game_scene.h"
 #include "engine/audio/audio.h"
 #include "engine/core/layers.h"
+#include "engine/core/object_storage.h"
 #include "engine/core/scene.h"
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
@@ -220,6 +221,8 @@ void BM_GameSceneReload(benchmark::State& state) {
   LoadAndSettle();
   for (auto _ : state) SceneManager::LoadNow(GameManager::kGameSceneIndex);
   state.counters["blocks"] = side * side * side;
+  // The memory the object storage keeps for scenes of this size (0 in sanitizer builds).
+  state.counters["storage_kib"] = static_cast<double>(ObjectStorage::ObjectFigures().chunkBytes) / 1024;
   Finish();
 }
 BENCHMARK(BM_GameSceneReload)

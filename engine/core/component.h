@@ -45,7 +45,8 @@ constexpr const ClassIndexNode* ClassIndexOf() {
 class Component : public Object {
  public:
   Component() : Object(InObjectStorage{}) {}
-  // The scene's bookkeeping is not copied.
+  // Copies the enabled switch; the scene's bookkeeping starts afresh. A new member of
+  // Component is copied here too.
   Component(const Component& other) : Object(other, InObjectStorage{}), enabled_(other.enabled_) {}
   ~Component() override;
   ENGINE_OBJECT_STORAGE_OPERATORS
