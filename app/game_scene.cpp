@@ -1,5 +1,6 @@
 #include "app/game_scene.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -136,6 +137,16 @@ R* AddModel(engine::Scene& s, const std::string& name, Transform* parent, Vec3 s
 // hidden only when full blocks stand on all 26 cells around it.
 void AddBlockOccluder(GameObject* level) {
   level->AddComponent<engine::CellOccluder>()->neighbours = engine::CellOccluder::Neighbours::All;
+}
+
+// One slab mesh for each set of measures, kept from scene to scene: a reload then draws the
+// tray with the meshes the renderer already holds, instead of building and uploading new
+// ones. Nothing changes a mesh after it is built.
+std::shared_ptr<engine::Mesh> SharedSlab(const SceneValues::Tray::Slab& v) {
+  static std::map<std::array<float, 4>, std::shared_ptr<engine::Mesh>> made;
+  std::shared_ptr<engine::Mesh>& mesh = made[{v.size.x, v.size.y, v.thickness, v.radius}];
+  if (!mesh) mesh = RoundedSlab(v.size, v.thickness, v.radius);
+  return mesh;
 }
 
 const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0}, kTopLeft{0, 1};
@@ -447,7 +458,7 @@ void GameSceneBuilder::Tray() {
   const auto slab = [&](const std::string& name, const SceneValues::Tray::Slab& values) {
     auto material = std::make_shared<engine::Material>(name);
     material->setColor(values.color);
-    return std::make_pair(RoundedSlab(values.size, values.thickness, values.radius), material);
+    return std::make_pair(SharedSlab(values), material);
   };
   const auto place = [&](const std::string& name, const auto& meshAndMaterial, Vec3 at) {
     GameObject* go = scene.CreateObject(name, look->transform());

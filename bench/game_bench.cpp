@@ -14,6 +14,7 @@
 #include "app/game_scene.h"
 #include "engine/audio/audio.h"
 #include "engine/core/layers.h"
+#include "engine/core/object_storage.h"
 #include "engine/core/visible_change.h"
 #include "engine/core/scene.h"
 #include "engine/input/event_system.h"
@@ -113,6 +114,9 @@ Vec2 EmptyPoint() {
     }
   return Vec2(1, 1);
 }
+
+// The fastest repetition: on a shared machine the least disturbed one.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -214,16 +218,43 @@ void BM_GamePick(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePick)->Arg(10)->Unit(benchmark::kMicrosecond);
 
-// A level's end: the whole scene torn down and built again (SceneManager::LoadNow).
+// A level's end: the whole scene torn down and built again (SceneManager::LoadNow), at
+// several block counts so that the fixed cost (managers, UI, templates: the 1-block run)
+// and the cost per block (a cell and a block copy, made and destroyed) can be told apart.
+// Left out: the first frame after the load (BM_GameSceneReloadToFirstFrame has it), the
+// renderer's upload of meshes and textures to the GPU, and the deferred load's wait for
+// the end of the frame.
 void BM_GameSceneReload(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   app::GameContent content = Content(side);
   Prepare(content);
   LoadAndSettle();
   for (auto _ : state) SceneManager::LoadNow(GameManager::kGameSceneIndex);
+  state.counters["blocks"] = side * side * side;
+  // The memory the object storage keeps for scenes of this size (0 in sanitizer builds).
+  state.counters["storage_kib"] = static_cast<double>(ObjectStorage::ObjectFigures().chunkBytes) / 1024;
   Finish();
 }
-BENCHMARK(BM_GameSceneReload)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSceneReload)
+    ->Arg(1)->Arg(5)->Arg(8)->Arg(10)->Arg(13)->Arg(16)
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
+
+// The same, with the first frame of the new scene stepped: what a player waits for
+// between the last frame of one level and the first of the next.
+void BM_GameSceneReloadToFirstFrame(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  app::GameContent content = Content(side);
+  Prepare(content);
+  LoadAndSettle();
+  for (auto _ : state) {
+    SceneManager::LoadNow(GameManager::kGameSceneIndex);
+    FrameLoop::Step(FrameLoop::kFixedStep);
+  }
+  state.counters["blocks"] = side * side * side;
+  Finish();
+}
+BENCHMARK(BM_GameSceneReloadToFirstFrame)->Arg(1)->Arg(10)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 // From nothing to the first frame: the shipped scene values read from content/, the game
 // scene built and started, and its first frame stepped.

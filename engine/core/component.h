@@ -44,9 +44,12 @@ constexpr const ClassIndexNode* ClassIndexOf() {
 // FrameHooks), so a component without per-frame work costs nothing per frame.
 class Component : public Object {
  public:
-  Component() = default;
-  Component(const Component& other) = default;  // the scene's bookkeeping is not copied
+  Component() : Object(InObjectStorage{}) {}
+  // Copies the enabled switch; the scene's bookkeeping starts afresh. A new member of
+  // Component is copied here too.
+  Component(const Component& other) : Object(other, InObjectStorage{}), enabled_(other.enabled_) {}
   ~Component() override;
+  ENGINE_OBJECT_STORAGE_OPERATORS
 
   // The per-frame hooks a class overrides.
   enum FrameHook : unsigned {

@@ -16,6 +16,7 @@ class Scene;
 class GameObject final : public Object {
  public:
   ~GameObject() override;
+  ENGINE_OBJECT_STORAGE_OPERATORS
 
   Transform* transform() const { return transform_; }
   Scene* scene() const { return scene_; }
@@ -73,12 +74,12 @@ class GameObject final : public Object {
       if (auto* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const StoredVector<std::unique_ptr<Component>>& components() const { return components_; }
 
  private:
   friend class Scene;
   friend class Component;
-  GameObject() = default;
+  GameObject() : Object(InObjectStorage{}) {}
   // Visits this object and its descendants depth-first until `visit` returns true (and
   // then returns true). Objects about to be destroyed are skipped, and so are switched-off
   // ones (with their children) unless includeInactive.
@@ -93,7 +94,7 @@ class GameObject final : public Object {
   }
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;
+  StoredVector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool template_ = false;

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/object_storage.h"
+
 namespace engine {
 
 class Object;
@@ -50,15 +52,28 @@ class Object {
 
   int GetInstanceID() const { return id_; }
   // False once the object has been destroyed (its handles then test as empty).
-  bool IsAlive() const { return life_->alive; }
+  bool IsAlive() const { return alive_; }
   const std::shared_ptr<ObjectLife>& life() const { return life_; }
 
   std::string name;
 
+ protected:
+  // Scene objects and components keep their life record in the object storage beside
+  // them, so that it is reused with them from one scene to the next.
+  struct InObjectStorage {};
+  explicit Object(InObjectStorage);
+  Object(const Object& other, InObjectStorage);
+
  private:
   friend class Scene;
-  void MarkDead() { life_->alive = false; }
+  void MarkDead() {
+    alive_ = false;
+    life_->alive = false;
+  }
   int id_;
+  // The life record's flag, kept beside the object too: the scene's walks test it for
+  // every component, and the record lies elsewhere in memory.
+  bool alive_ = true;
   std::shared_ptr<ObjectLife> life_;
 };
 

@@ -19,7 +19,52 @@ struct Scene::RoutineEntry {
   bool stop = false;
 };
 
-Scene::Scene(int index, std::string sceneName) : buildIndex(index), name(std::move(sceneName)) {}
+struct Scene::SpareContainers {
+  bool held = false;
+  std::vector<std::unique_ptr<GameObject>> objects;
+  std::vector<Component*> order;
+  std::unordered_map<const ClassIndexNode*, std::vector<Component*>> byClass;
+  std::vector<std::vector<HookList::Entry>> hookItems;
+};
+
+// Never destroyed: the manager's scene may be torn down during the program's exit.
+Scene::SpareContainers& Scene::Spare() {
+  static SpareContainers* spare = new SpareContainers();
+  return *spare;
+}
+
+Scene::Scene(int index, std::string sceneName) : buildIndex(index), name(std::move(sceneName)) {
+  TakeSpareContainers();
+}
+
+void Scene::TakeSpareContainers() {
+  SpareContainers& s = Spare();
+  if (!s.held) return;
+  s.held = false;
+  objects_ = std::move(s.objects);
+  order_ = std::move(s.order);
+  byClass_ = std::move(s.byClass);
+  HookList* lists[] = {&firstFrames_, &frames_, &lates_, &guis_};
+  for (size_t i = 0; i < s.hookItems.size() && i < std::size(lists); ++i) lists[i]->items = std::move(s.hookItems[i]);
+  s.hookItems.clear();
+}
+
+void Scene::GiveBackContainers() {
+  SpareContainers& s = Spare();
+  if (s.held) return;
+  objects_.clear();
+  order_.clear();
+  for (auto& [node, list] : byClass_) list.clear();
+  s.objects = std::move(objects_);
+  s.order = std::move(order_);
+  s.byClass = std::move(byClass_);
+  s.hookItems.clear();
+  for (HookList* list : {&firstFrames_, &frames_, &lates_, &guis_}) {
+    list->items.clear();
+    s.hookItems.push_back(std::move(list->items));
+  }
+  s.held = true;
+}
 
 Scene::~Scene() {
   tearingDown_ = true;
@@ -49,7 +94,7 @@ Scene::~Scene() {
     o->MarkDead();
   }
   order_.clear();
-  byClass_.clear();
+  for (auto& [node, list] : byClass_) list.clear();
   for (HookList* list : {&firstFrames_, &frames_, &lates_, &guis_}) list->items.clear();
   // Unlink hierarchy so transform destructors don't touch freed parents.
   for (auto& o : objects_) {
@@ -57,6 +102,7 @@ Scene::~Scene() {
     o->transform_->children_.clear();
   }
   objects_.clear();
+  GiveBackContainers();
 }
 
 GameObject* Scene::NewObject(std::string objectName, Transform* parent, bool isTemplate, size_t componentCount) {
@@ -217,7 +263,7 @@ namespace {
 // also when a hook throws.
 class ChildrenOnStack {
  public:
-  ChildrenOnStack(std::vector<Transform*>& stack, const std::vector<Transform*>& children)
+  ChildrenOnStack(std::vector<Transform*>& stack, const StoredVector<Transform*>& children)
       : stack_(stack), base_(stack.size()) {
     stack_.insert(stack_.end(), children.begin(), children.end());
     top_ = stack_.size();
@@ -394,7 +440,7 @@ void Scene::DestroyImmediate(Object* object) {
 
 void Scene::DestroyObjectTree(GameObject* go) {
   if (!tearingDown_) Transform::HierarchyChanged(go->transform_->parent_);
-  std::vector<Transform*> kids = go->transform_->children_;
+  StoredVector<Transform*> kids = go->transform_->children_;
   for (Transform* k : kids) DestroyObjectTree(k->gameObject());
   std::vector<Component*> comps;
   for (auto& c : go->components_) comps.push_back(c.get());
@@ -592,6 +638,7 @@ Scene& SceneManager::LoadNow(int buildIndex) {
   if (it == m.registry.end()) throw std::runtime_error("no scene registered with build index " + std::to_string(buildIndex));
   Unload();
   NotifySceneChange();
+  ObjectStorage::Rewind();
   m.active = std::make_unique<Scene>(buildIndex, it->second.name);
   it->second.builder(*m.active);
   m.active->Start();
@@ -615,6 +662,7 @@ bool SceneManager::HasActive() { return M().active != nullptr; }
 Scene& SceneManager::CreateEmpty() {
   Unload();
   NotifySceneChange();
+  ObjectStorage::Rewind();
   M().pending.reset();
   return Active();
 }

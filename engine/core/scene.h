@@ -106,6 +106,13 @@ class Scene {
     double at;
   };
 
+  // The containers of the last scene, emptied but with their room kept, go to the next
+  // one: a reload then grows none of them again.
+  struct SpareContainers;
+  static SpareContainers& Spare();
+  void TakeSpareContainers();
+  void GiveBackContainers();
+
   bool Searchable(const Component* c) const;
   const std::vector<Component*>& OfClass(const ClassIndexNode* node) const;
   void EraseDeadFromOrder();

@@ -53,7 +53,7 @@ class Transform final : public ComponentOf<Transform> {
   Transform* parent() const { return parent_; }
   // Null parent: the scene root. worldPositionStays keeps the world pose, else the local one.
   void SetParent(Transform* parent, bool worldPositionStays = true);
-  const std::vector<Transform*>& children() const { return children_; }
+  const StoredVector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int i) const { return children_.at(i); }
   int GetSiblingIndex() const;
@@ -88,7 +88,7 @@ class Transform final : public ComponentOf<Transform> {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  StoredVector<Transform*> children_;
   mutable Mat4 world_{1};
   mutable bool dirty_ = true;
   NotCopied<int> watchers_;  // a copy is watched by its own colliders
