@@ -18,6 +18,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/screen.h"
+#include "engine/services/analytics.h"
 #include "engine/services/haptics.h"
 #include "engine/services/random.h"
 #include "engine/services/trace.h"
@@ -252,13 +253,22 @@ int Runtime::Prepare(const Options& o, Script& script) {
                    (ec ? ": " + ec.message() : std::string()));
   }
   engine::Paths::SetDataDir(o.dataDir);
-  // An output file that is the store (or a file SQLite keeps beside it) would be written
-  // over the player's progress: refused before anything opens or probes it.
+  // An output file that is the store (or a file SQLite keeps beside it), or another file the
+  // game keeps in its data directory, would be written over the player's progress: refused
+  // before anything opens or probes it.
+  const fs::path dataDir = engine::Paths::DataDir();
+  // The lock, the analytics log and the toolkit's two save files.
+  const fs::path kept[] = {dataDir / engine::DataDirLock::kFileName, dataDir / engine::AnalyticsBackend::kFileName,
+                           dataDir / "data.bin", dataDir / "data.json"};
   for (auto [option, path] : {std::pair{"--dump", &o.dump}, std::pair{"--trace", &o.trace},
                               std::pair{"--screenshot", &o.screenshot}, std::pair{"--record", &o.record}}) {
     if (engine::Store::IsStoreFile(*path))
       return usage(std::string(option) + ": " + path->string() +
                    " is the game's store or one of its companion files; write it elsewhere");
+    for (const fs::path& file : kept)
+      if (engine::Paths::Reaches(*path, file))
+        return usage(std::string(option) + ": " + path->string() + " is " + file.filename().string() +
+                     ", a file the game keeps in its data directory; write it elsewhere");
   }
   engine::Paths::SetEditor(o.editor);
   engine::Screen::SetSize(o.screenWidth, o.screenHeight);

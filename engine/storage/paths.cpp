@@ -1,10 +1,13 @@
 #include "engine/storage/paths.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 
 namespace engine {
+
+namespace fs = std::filesystem;
 namespace {
 struct PathState {
   std::filesystem::path dataDir;
@@ -67,5 +70,32 @@ std::filesystem::path Paths::AssetsDir() {
 }
 void Paths::SetAssetsDir(const std::filesystem::path& dir) { S().assetsDir = dir; }
 void Paths::SetContentDir(const std::filesystem::path& dir) { S().contentDir = dir; }
+
+namespace {
+
+// The file a write to `p` would reach: every link followed (a last one, too, even when it
+// points at a file that is not there yet), "." and ".." taken out.
+fs::path Reached(fs::path p) {
+  std::error_code ec;
+  p = fs::absolute(p, ec);
+  for (int hops = 0; hops < 40; ++hops) {
+    fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
+    p = (ec ? p.parent_path().lexically_normal() : parent) / p.filename();
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+    fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p.lexically_normal();
+}
+
+}  // namespace
+
+bool Paths::Reaches(const fs::path& path, const fs::path& file) {
+  if (path.empty() || file.empty()) return false;
+  const fs::path reached = Reached(path);
+  std::error_code ec;
+  return reached == Reached(file) || fs::equivalent(reached, file, ec);  // a hard link, too
+}
 
 }  // namespace engine

@@ -27,6 +27,10 @@ class Paths {
   static void SetAssetsDir(const std::filesystem::path& dir);
   // The folder of the running program (empty when it cannot be told).
   static std::filesystem::path ProgramDir();
+
+  // Whether a write to `path`, however spelled (relative, through links, "." and ".."), or
+  // a hard link to it, would reach the file `file`.
+  static bool Reaches(const std::filesystem::path& path, const std::filesystem::path& file);
 };
 
 }  // namespace engine

@@ -457,35 +457,10 @@ int ValueOr(const Statement& s, int column, std::string_view key, int fallback) 
 
 fs::path Store::FilePath() { return Paths::DataDir() / kFileName; }
 
-namespace {
-
-// The file a write to `p` would reach: every link followed (a last one, too, even when it
-// points at a file that is not there yet), "." and ".." taken out.
-fs::path Reached(fs::path p) {
-  std::error_code ec;
-  p = fs::absolute(p, ec);
-  for (int hops = 0; hops < 40; ++hops) {
-    fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
-    p = (ec ? p.parent_path().lexically_normal() : parent) / p.filename();
-    if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
-    fs::path target = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = target.is_absolute() ? target : p.parent_path() / target;
-  }
-  return p.lexically_normal();
-}
-
-}  // namespace
-
 bool Store::IsStoreFile(const fs::path& path) {
   if (path.empty()) return false;
-  const fs::path reached = Reached(path);
-  const std::string store = Reached(FilePath()).string();
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-    const fs::path file = store + suffix;
-    std::error_code ec;
-    if (reached == file || fs::equivalent(reached, file, ec)) return true;  // a hard link, too
-  }
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    if (Paths::Reaches(path, FilePath().string() + suffix)) return true;
   return false;
 }
 

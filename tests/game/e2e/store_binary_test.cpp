@@ -116,6 +116,21 @@ TEST_F(StoreBinaryTest, OutputFileThatIsTheStoreIsRefusedAndTheStoreIsUntouched)
     for (const char* companion : {"-wal", "-shm", "-journal"})
       EXPECT_FALSE(fs::exists(store().string() + companion)) << companion;
   }
+  // The other files the game keeps there are refused alike, with what they are, and kept.
+  const struct {
+    const char* option;
+    const char* file;
+  } kept[] = {{"--dump", "analytics.jsonl"}, {"--trace", "tapheap.lock"}, {"--screenshot", "data.bin"},
+              {"--record", "data.json"}};
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(data() / c.file) << "kept\n";
+    auto r = Run({"--headless", "--frames", "2", "--data-dir", data().string(), c.option, (dir / "sub" / ".." / "data" / c.file).string()});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string(" is ") + c.file + ", a file the game keeps in its data directory"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(data() / c.file), "kept\n");
+  }
   // A file beside the store with another name is an ordinary output.
   auto r = Run({"--headless", "--frames", "2", "--data-dir", data().string(), "--dump", (data() / "dump.json").string()});
   EXPECT_EQ(r.status, 0) << r.err;
