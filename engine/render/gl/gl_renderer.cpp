@@ -21,6 +21,7 @@
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/render/atlas.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/image_file.h"
 #include "engine/render/gl/imgui_gui.h"
@@ -216,58 +217,6 @@ struct MeshVertex {
   Vec2 uv;
 };
 
-// A unit cube with rounded edges: each face is a grid whose points are pushed onto a
-// rounded box; face UVs run 0..1 over the flat part (outside it the picture is not drawn).
-// Grid lines are dense near the edges, where the rounding happens; inside the flat part
-// only its border is kept, since more lines there would not change a pixel.
-std::vector<MeshVertex> RoundedCube(std::vector<uint32_t>& indices) {
-  constexpr int kGrid = 8;
-  constexpr float kHalf = 0.5f, kRadius = 0.12f, kInner = kHalf - kRadius;
-  std::vector<float> lines;
-  for (int k = 0; k <= kGrid; ++k) {
-    float t = static_cast<float>(k) / kGrid * 2 - 1;
-    lines.push_back(std::copysign(std::pow(std::abs(t), 0.6f), t) * kHalf);
-  }
-  // A line inside the flat part stays only where its neighbour toward the edge lies outside it.
-  std::vector<float> kept;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const bool lower = k < lines.size() / 2;
-    const float outer = lower ? (k > 0 ? lines[k - 1] : lines[k]) : (k + 1 < lines.size() ? lines[k + 1] : lines[k]);
-    if (std::abs(lines[k]) >= kInner || std::abs(outer) >= kInner) kept.push_back(lines[k]);
-  }
-  const int n = static_cast<int>(kept.size());
-  std::vector<MeshVertex> verts;
-  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const Vec3& nrm : normals) {
-    Vec3 u = std::abs(nrm.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
-    Vec3 v = glm::cross(nrm, u);
-    uint32_t first = static_cast<uint32_t>(verts.size());
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        Vec3 p = nrm * kHalf + u * kept[i] + v * kept[j];
-        Vec3 inner = glm::clamp(p, Vec3(-kInner), Vec3(kInner));
-        Vec3 d = p - inner;
-        Vec3 normal = glm::length(d) > 1e-6f ? glm::normalize(d) : nrm;
-        Vec3 pos = inner + normal * kRadius;
-        float fu = glm::dot(pos, u) / (2 * kInner) + 0.5f, fv = glm::dot(pos, v) / (2 * kInner) + 0.5f;
-        // Picture upright on the sides, as seen from outside.
-        Vec2 uv = nrm.y != 0 ? Vec2(fu, nrm.y > 0 ? 1 - fv : fv) : Vec2(glm::dot(pos, glm::cross(Vec3(0, 1, 0), nrm)) / (2 * kInner) + 0.5f, 1 - (pos.y / (2 * kInner) + 0.5f));
-        verts.push_back({pos, normal, uv});
-      }
-    for (int j = 0; j + 1 < n; ++j)
-      for (int i = 0; i + 1 < n; ++i) {
-        uint32_t a = first + j * n + i, b = a + 1, c = a + n, d2 = c + 1;
-        indices.insert(indices.end(), {a, c, b, b, c, d2});
-      }
-  }
-  // Wind every triangle outward.
-  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-    Vec3 a = verts[indices[t]].pos, b = verts[indices[t + 1]].pos, c = verts[indices[t + 2]].pos;
-    if (glm::dot(glm::cross(b - a, c - a), a + b + c) < 0) std::swap(indices[t + 1], indices[t + 2]);
-  }
-  return verts;
-}
-
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -298,80 +247,25 @@ uint32_t Pack(Color c) {
 
 // ---- procedural UI sprites ----------------------------------------------------------
 
-using Shape = float (*)(float x, float y);  // signed distance in units of the sprite's half size
-
-float RoundedBox(float x, float y, float half, float radius) {
-  float qx = std::abs(x) - half + radius, qy = std::abs(y) - half + radius;
-  return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
-}
-
-std::vector<uint8_t> Paint(int size, const std::function<Vec4(float x, float y)>& shade) {
-  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
-  for (int j = 0; j < size; ++j)
-    for (int i = 0; i < size; ++i) {
-      float x = (i + 0.5f) / size * 2 - 1, y = 1 - (j + 0.5f) / size * 2;
-      Vec4 c = glm::clamp(shade(x, y), Vec4(0), Vec4(1));
-      for (int k = 0; k < 4; ++k) px[(static_cast<size_t>(j) * size + i) * 4 + k] = static_cast<uint8_t>(std::lround(c[k] * 255));
-    }
-  return px;
-}
-
-float Coverage(float distance, int size) { return std::clamp(0.5f - distance * size * 0.5f, 0.0f, 1.0f); }
-
 void AddUiSprites(TextureAtlas& atlas) {
   const int n = kSpritePixels;
   std::vector<uint8_t> white(4 * 4 * 4, 255);
   atlas.Add("", 4, 4, white.data());
   // Buttons and panels: white rounded boxes with a slightly darker rim (tinted by the image colour).
   auto box = [n](float radius) {
-    return Paint(n, [n, radius](float x, float y) {
-      float d = RoundedBox(x, y, 0.98f, radius);
-      float a = Coverage(d, n);
+    return PaintPixels(n, [n, radius](float x, float y) {
+      float d = RoundedBoxDistance(x, y, 0.98f, radius);
+      float a = PaintCoverage(d, n);
       float shade = d > -0.08f ? 0.82f : 1.0f - 0.1f * (1 - y) * 0.5f;
       return Vec4(shade, shade, shade, a);
     });
   };
   atlas.Add("button", n, n, box(0.45f).data());
   atlas.Add("panel", n, n, box(0.25f).data());
-  atlas.Add("coin", n, n, Paint(n, [n](float x, float y) {
-    float r = std::hypot(x, y);
-    float a = Coverage(r - 0.96f, n);
-    float ring = std::abs(r - 0.7f) < 0.06f ? 0.78f : 1.0f;
-    float light = 0.85f + 0.15f * (y - x) * 0.5f;
-    return Vec4(ring * light, ring * light, ring * light, a);
-  }).data());
-  atlas.Add("tick", n, n, Paint(n, [n](float x, float y) {
-    // Two strokes: down-right from (-0.6, 0) to (-0.15, -0.45), then up to (0.65, 0.5).
-    auto seg = [](float px, float py, float ax, float ay, float bx, float by) {
-      float vx = bx - ax, vy = by - ay, wx = px - ax, wy = py - ay;
-      float t = std::clamp((wx * vx + wy * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
-      return std::hypot(wx - vx * t, wy - vy * t);
-    };
-    float d = std::min(seg(x, y, -0.6f, 0.0f, -0.15f, -0.45f), seg(x, y, -0.15f, -0.45f, 0.65f, 0.5f)) - 0.14f;
-    return Vec4(1, 1, 1, Coverage(d, n));
-  }).data());
-  // Barrel sides: vertical staves with dark seams and grain, two iron hoops.
-  atlas.Add("wood", n, n, Paint(n, [](float x, float y) {
-    constexpr float kStaves = 6;
-    float u = (x + 1) * 0.5f * kStaves, stave = std::floor(u), f = u - stave;
-    float seam = std::min(f, 1 - f) < 0.05f ? 0.55f : 1.0f;
-    float grain = 0.92f + 0.08f * std::sin(y * 23.0f + stave * 1.7f + std::sin(y * 5.0f + stave) * 2.0f);
-    float tone = (0.9f + 0.1f * std::fmod(stave * 0.37f, 1.0f)) * seam * grain;
-    Vec4 wood(0.62f * tone, 0.39f * tone, 0.2f * tone, 1);
-    float hoop = std::min(std::abs(y - 0.62f), std::abs(y + 0.62f));
-    if (hoop < 0.09f) {
-      float edge = hoop > 0.07f ? 0.6f : 1.0f;
-      return Vec4(0.33f * edge, 0.33f * edge, 0.36f * edge, 1);
-    }
-    return wood;
-  }).data());
-  atlas.Add("hand", n, n, Paint(n, [n](float x, float y) {
-    float palm = RoundedBox(x, y + 0.35f, 0.45f, 0.3f);
-    float finger = RoundedBox((x + 0.1f) * 3.0f, (y - 0.25f) * 0.8f, 1.0f, 0.9f) / 3.0f;
-    float d = std::min(palm, finger);
-    float edge = d > -0.06f ? 0.2f : 1.0f;
-    return Vec4(edge, edge, edge, Coverage(d, n));
-  }).data());
+  // The owner's pictures, in the order registered.
+  for (const AtlasPainter& p : AtlasPainters::All())
+    if (!atlas.Add(p.name, p.size, p.size, PaintPixels(p.size, p.paint).data()))
+      Log::Warning("Renderer: picture \"" + p.name + "\" does not fit in the atlas");
 }
 
 // ---- text ---------------------------------------------------------------------------
@@ -427,7 +321,6 @@ struct GlRenderer::Impl {
   GLuint uiVao = 0, uiVbo = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Mesh*, std::weak_ptr<Mesh>> meshOwners;
-  GpuMesh roundedCube;
   GpuMesh dynamicMesh;  // refilled for every batch of skinned meshes
   std::vector<Vec3> bakedVerts, bakedNormals;
   TextureAtlas atlas{kAtlasSize, kAtlasSize};
@@ -462,9 +355,6 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    std::vector<uint32_t> idx;
-    auto verts = RoundedCube(idx);
-    roundedCube = Upload(verts, idx);
     dynamicMesh = Upload({}, {});
 
     // Sprites: a unit quad of corners -0.5..0.5 and per-instance centre, size and colour.
@@ -509,7 +399,6 @@ struct GlRenderer::Impl {
     if (imgui) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
     for (auto& [m, g] : meshes) Free(g);
-    Free(roundedCube);
     Free(dynamicMesh);
     glDeleteTextures(1, &atlasTexture);
     GLuint buffers[] = {instanceVbo, spriteQuadVbo, spriteInstanceVbo, uiVbo};
@@ -621,7 +510,6 @@ struct GlRenderer::Impl {
   }
 
   const GpuMesh* GpuFor(const std::shared_ptr<Mesh>& mesh) {
-    if (mesh == Mesh::Cube()) return &roundedCube;
     if (mesh->triangles.empty()) return nullptr;
     auto it = meshes.find(mesh.get());
     if (it != meshes.end() && meshOwners[mesh.get()].lock() == mesh) return &it->second;
@@ -729,7 +617,7 @@ struct GlRenderer::Impl {
     bool empty() const { return batches.empty() && skinned.empty(); }
   };
 
-  // Window depth of the two passes: what the camera carries (the tray and its blocks) in
+  // Window depth of the two passes: what the camera carries (and what is under it) in
   // front of everything in the world, each pass depth-tested in itself. Splitting the
   // range instead of clearing the depth between them keeps the world's depth for the
   // particles, which are drawn last against both.
@@ -737,7 +625,7 @@ struct GlRenderer::Impl {
 
   // Towards the light in the camera's view (x right, y up, z forward) when the scene has
   // no directional light: from the upper left, a little behind the viewer. Tied to the
-  // view, so a turn of the heap shows other faces under the same light and whatever the
+  // view, so a turn of the scene shows other faces under the same light and whatever the
   // camera carries is lit alike at any turn.
   static constexpr Vec3 kViewLightDir{-0.2075f, 0.4036f, -0.8911f};
 
@@ -750,18 +638,7 @@ struct GlRenderer::Impl {
     PassItems passes[2];
     const Vec3 eye = camTransform->position(), viewForward = camTransform->forward();
     float carriedDepth = 0;  // how far along the view the camera's pass reaches
-    // The shadow spans every "Cube" renderer of the world, seen or not, so culling does not
-    // change its size.
-    Bounds heap;
-    bool anyBlock = false;
-    const std::shared_ptr<Mesh>& cube = Mesh::Cube();
-    for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
-      if (!r->enabled() || r->mesh != cube || r->transform()->IsChildOf(camTransform)) continue;
-      Vec3 p = r->transform()->position();
-      if (!anyBlock) heap = Bounds{p, Vec3(0)};
-      else heap.Encapsulate(p);
-      anyBlock = true;
-    }
+    std::vector<ShadowDisc> shadows = Shadows(scene, camTransform);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     for (const VisibleMesh& v : visibility.Collect(scene, cam, Vec2(viewport[2], viewport[3]))) {
@@ -831,7 +708,7 @@ struct GlRenderer::Impl {
     // translucent skinned meshes.
     auto drawPass = [&](PassItems& pass, bool withShadow) {
       for (bool translucent : {false, true}) {
-        if (translucent && withShadow) DrawShadow(cam, heap, viewProj);
+        if (translucent && withShadow) DrawShadows(shadows, viewProj);
         useMeshProgram();
         blendFor(translucent);
         for (auto& [key, b] : pass.batches) {
@@ -849,7 +726,7 @@ struct GlRenderer::Impl {
     };
     const bool anyCarried = !passes[1].empty();
     if (anyCarried) glDepthRangef(kCarriedDepthEnd, 1);
-    drawPass(passes[0], anyBlock);
+    drawPass(passes[0], !shadows.empty());
     if (anyCarried) {
       glDepthRangef(0, kCarriedDepthEnd);
       drawPass(passes[1], false);
@@ -906,14 +783,46 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
   }
 
-  // A soft dark disc on an invisible floor just under the heap.
-  void DrawShadow(Camera&, const Bounds& heap, const Mat4& viewProj) {
-    Vec3 centre(heap.center.x, heap.min().y - 0.62f, heap.center.z);
-    float size = std::max(heap.size().x, heap.size().z) + 2.2f;
-    DrawSprites({{Vec4(centre, size), Vec4(0.05f, 0.08f, 0.2f, 0.28f)}}, Vec3(1, 0, 0), Vec3(0, 0, 1), 0.9f, viewProj);
+  struct ShadowDisc {
+    SpriteInstance sprite;
+    float softness;
+  };
+
+  // Each blob shadow of the world, sized from the renderers it spans, seen or not, so that
+  // culling does not change its size.
+  static std::vector<ShadowDisc> Shadows(Scene& scene, Transform* camTransform) {
+    std::vector<ShadowDisc> out;
+    const std::vector<BlobShadow*> shadows = scene.FindAll<BlobShadow>();
+    if (shadows.empty()) return out;
+    const std::vector<MeshRenderer*> renderers = scene.FindAll<MeshRenderer>();
+    for (BlobShadow* shadow : shadows) {
+      Transform* root = shadow->transform();
+      if (!shadow->enabled() || root->IsChildOf(camTransform)) continue;
+      Bounds span;
+      bool any = false;
+      for (MeshRenderer* r : renderers) {
+        if (!r->enabled() || !r->castShadows || !r->transform()->IsChildOf(root) || r->transform()->IsChildOf(camTransform))
+          continue;
+        Vec3 p = r->transform()->position();
+        if (!any) span = Bounds{p, Vec3(0)};
+        else span.Encapsulate(p);
+        any = true;
+      }
+      if (!any) continue;
+      Vec3 centre(span.center.x, span.min().y - shadow->drop, span.center.z);
+      float size = std::max(span.size().x, span.size().z) + shadow->margin;
+      const Color& c = shadow->color;
+      out.push_back({{Vec4(centre, size), Vec4(c.r, c.g, c.b, c.a)}, shadow->softness});
+    }
+    return out;
   }
 
-  // Particles nearer than `carriedDepth` along the view (a burst at the tray) are tested
+  // Flat on the floor: the quad spans x and z.
+  void DrawShadows(const std::vector<ShadowDisc>& shadows, const Mat4& viewProj) {
+    for (const ShadowDisc& d : shadows) DrawSprites({d.sprite}, Vec3(1, 0, 0), Vec3(0, 0, 1), d.softness, viewProj);
+  }
+
+  // Particles nearer than `carriedDepth` along the view (a burst at something it carries) are tested
   // against the camera's pass, the others against the world's. Depth ranges as DrawWorld
   // left them; with carriedDepth 0 everything goes with the world.
   void DrawParticles(Camera& cam, const Mat4& viewProj, float carriedDepth) {
@@ -943,7 +852,7 @@ struct GlRenderer::Impl {
   }
 
   // A control looks pressed while the mouse holds the press it took over it; a press that
-  // began elsewhere (a drag turning the heap) does not press what it passes over.
+  // began elsewhere (a drag turning the view) does not press what it passes over.
   static bool PressedHere(const RectTransform* rt) {
     if (!Input::GetMouseButton(0)) return false;
     const GameObject* took = UiEventSystem::PressedObject(0);
