@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "app/art/art.h"
+#include "app/art/meshes.h"
 #include "app/slab_mesh.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -29,6 +31,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/slider.h"
 #include "engine/render/animator.h"
+#include "engine/render/blob_shadow.h"
 #include "game/board/barrel.h"
 #include "game/board/block.h"
 #include "game/board/grid.h"
@@ -135,8 +138,10 @@ R* AddModel(engine::Scene& s, const std::string& name, Transform* parent, Vec3 s
 // The cells lie one unit apart in the level's own space. Blocks are rounded and stand
 // apart, so a view can look down the channels along their edges and corners: a cell is
 // hidden only when full blocks stand on all 26 cells around it.
+// A level also lies on a blob shadow that spans its blocks.
 void AddBlockOccluder(GameObject* level) {
   level->AddComponent<engine::CellOccluder>()->neighbours = engine::CellOccluder::Neighbours::All;
+  level->AddComponent<engine::BlobShadow>();
 }
 
 // One slab mesh for each set of measures, kept from scene to scene: a reload then draws the
@@ -265,6 +270,7 @@ GameSceneBuilder::GameSceneBuilder(engine::Scene& s, const GameContent& c)
     : scene(s), content(c), values(c.values) {}
 
 void GameSceneBuilder::Build() {
+  RegisterArt();
   for (const Step& step : Steps()) (this->*step.run)();
 }
 
@@ -295,7 +301,7 @@ void GameSceneBuilder::CellTemplate() {
   parts.grids->gridCreator->gridPrefab = cell->AddComponent<Grid>();
   // A small cube at the cell's centre, a gizmo that the debug panel shows.
   auto* marker = AddModel<engine::MeshRenderer>(scene, DebugOpener::kCellMarkerName, cell->transform(), Vec3(0.12f),
-                                                {1, 0.2f, 0.8f, 1});
+                                                {1, 0.2f, 0.8f, 1}, engine::Mesh::Find(kBlockMesh));
   marker->gameObject()->SetActive(false);
 }
 
@@ -309,6 +315,7 @@ void GameSceneBuilder::BlockTemplates() {
   // its face) the bevel is a few pixels wide and one step of it looks as smooth as more.
   constexpr float kLightBlockBelowPixels = 110;
   const std::shared_ptr<engine::Mesh> lightBlock = RoundedBlock();
+  const std::shared_ptr<engine::Mesh> blockMesh = engine::Mesh::Find(kBlockMesh);
   for (const SceneValues::Symbol& symbol : values.symbols) {
     const std::string name(BlockTypeName(symbol.blockType));
     GameObject* root = scene.CreateTemplate("Block " + name);
@@ -321,7 +328,7 @@ void GameSceneBuilder::BlockTemplates() {
     holder->transform()->setLocalScale(Vec3(look.modelScale));
     GameObject* model = scene.CreateTemplate("Model", holder->transform());
     auto* renderer = model->AddComponent<engine::MeshRenderer>();
-    renderer->mesh = engine::Mesh::Cube();
+    renderer->mesh = blockMesh;
     renderer->lowDetailMesh = lightBlock;
     renderer->lowDetailBelowPixels = kLightBlockBelowPixels;
     renderer->cellOcclusion = engine::CellOcclusion::Solid;
@@ -356,7 +363,7 @@ void GameSceneBuilder::FeatureTemplates() {
     auto* barrel = root->AddComponent<Barrel>();
     barrel->featureType = FeatureType::Barrel;
     barrel->barrelModel = AddModel<engine::MeshRenderer>(scene, "BarrelModel", root->transform(), Vec3(v->model.scale),
-                                                         v->model.color, engine::Mesh::Barrel(), "wood");
+                                                         v->model.color, engine::Mesh::Find(kBarrelMesh), "wood");
     // A barrel leaves the corners of its cell open: it is hidden by full neighbours but hides nothing.
     barrel->barrelModel->cellOcclusion = engine::CellOcclusion::Hideable;
     barrel->particle = AddBurst(scene, "Particle", root->transform(), v->particle, v->model.color);
@@ -368,7 +375,7 @@ void GameSceneBuilder::FeatureTemplates() {
     auto* gum = root->AddComponent<Gum>();
     gum->featureType = FeatureType::Gum;
     AddModel<engine::MeshRenderer>(scene, "GumModel", root->transform(), Vec3(v->model.scale), v->model.color,
-                                   engine::Mesh::Goo())
+                                   engine::Mesh::Find(kGooMesh))
         ->cellOcclusion = engine::CellOcclusion::Hideable;
     // The strands start switched off; a gum shows those that face a linked gum.
     const SceneValues::Gum::Strand& sv = v->strand;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/art/art.h"
 #include "app/runtime.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_audio_backend.h"
@@ -55,7 +56,9 @@ SdlWindowSession::SdlWindowSession(const Options& o) : options_(o) {
   config.width = o.screenWidth;
   config.height = o.screenHeight;
   config.offscreen = o.headless;
+  config.title = "Tap Heap";
   window_ = std::make_unique<engine::Window>(config);
+  RegisterArt();  // before the renderer paints its atlas
   engine::RendererConfig rc;
   rc.symbolsDir = engine::Paths::AssetsDir();
   renderer_ = std::make_unique<engine::GlRenderer>(rc);

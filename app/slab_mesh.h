@@ -5,7 +5,7 @@
 // along z and centred at the origin. The tray's bar and slot frames are made of it.
 //
 // A rounded block: the unit cube centred at the origin with its edges rounded, as the
-// renderer draws the "Cube" mesh, in a light form for blocks a few pixels across.
+// game draws its "Block" mesh (art/meshes.h), in a light form for blocks a few pixels across.
 //
 // Rules:
 //  - The face toward -z (toward a camera that looks along +z) and the face toward +z are

@@ -4,6 +4,8 @@
 # are read from engine/README.md (its "layer N name: paths" lines), so the order is
 # written in one place. Usage: check-engine-order.sh [ROOT] (default: the repository).
 # Prints each include that breaks the order, or a path that no layer names, and exits 1.
+# It also fails on a line of a file under engine/ that names a thing of the game: one of
+# the words below as a whole word, in any case, once the everyday phrases are taken out.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 readme="$root/engine/README.md"
@@ -62,4 +64,24 @@ while IFS= read -r file; do
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' "$file" || true)
 done < <(find "$root/engine" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+# The game's features, pictures, board and symbol names.
+words="barrel, barrels, strand, strands, goo, gum, slime, coin, coins, wood, wooden, hand, heap, heaps, tray"
+words+=", clover, crown, dropwater, heart, hearts, moon, paw, rocket, seashell, shield, star, sun"
+# Everyday phrases that hold one of the words.
+phrases="hand over, hand out, hand on, heap block"
+if [ -n "$words" ]; then
+  word_re="(${words//, /|})"
+  phrase_re="(${phrases//, /|})"
+  while IFS= read -r hit; do
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    lineno="${rest%%:*}"
+    text="${rest#*:}"
+    [ -n "$phrases" ] && text="$(printf '%s\n' "$text" | sed -E "s/$phrase_re//Ig")"
+    word="$(printf '%s\n' "$text" | grep -o -i -w -E "$word_re" | head -n 1)" || continue
+    [ -n "$word" ] || continue
+    echo "engine/${file#"$root"/engine/}:$lineno: names the game's \"$word\" (a game word: see scripts/check-engine-order.sh)"
+    status=1
+  done < <(grep -r -n -i -w -E "$word_re" "$root/engine" | sort || true)
+fi
 exit "$status"

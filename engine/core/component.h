@@ -158,7 +158,7 @@ class ComponentOf : public Base {
 
 // An abstract base of components whose searches walk only its subclasses' components:
 //   class Feature : public SearchableBase<Feature> { ... };
-//   class Barrel : public ComponentOf<Barrel, Feature> { ... };
+//   class Door : public ComponentOf<Door, Prop> { ... };
 template <class Self, class Base = Component>
 class SearchableBase : public Base {
  public:

@@ -27,7 +27,7 @@ namespace engine {
 struct WindowConfig {
   int width = 540;
   int height = 960;
-  std::string title = "Tap Heap";
+  std::string title = "Game";
   // A hidden surface for headless rendering (SDL's offscreen driver, EGL).
   bool offscreen = false;
   bool vsync = true;

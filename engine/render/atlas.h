@@ -7,7 +7,12 @@
 //    that filtering never bleeds a neighbour in.
 //  - Add fails (returns false) when the picture does not fit; nothing already packed moves.
 //  - Regions are in pixels, rows from the top; UvRect gives them as 0..1 of the page.
+//  - Painted pictures: whoever owns pictures (the game) registers a name, a size and a
+//    paint function with AtlasPainters before a renderer builds its atlas; the renderer
+//    paints each into its page after its own UI pictures, in the order first registered.
+//    Registering a name again replaces its paint function and keeps its place.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +49,32 @@ class TextureAtlas {
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
   std::vector<uint8_t> pixels_;
   std::map<std::string, AtlasRegion> regions_;
+};
+
+// Shades a picture at a point: x right and y up, both -1..1 across the picture; returns
+// RGBA in 0..1 (clamped when painted), colour not premultiplied.
+using PaintFunction = std::function<Vec4(float x, float y)>;
+
+// size * size * 4 bytes, rows from the top, each pixel shaded at its centre.
+std::vector<uint8_t> PaintPixels(int size, const PaintFunction& shade);
+// How much of a pixel an edge at this signed distance (in half sizes of a picture `size`
+// pixels across; negative inside) covers: 1 inside, 0 outside, a pixel-wide ramp between.
+float PaintCoverage(float distance, int size);
+// Signed distance from (x, y) to a box of half size `half` with corners rounded by `radius`.
+float RoundedBoxDistance(float x, float y, float half, float radius);
+
+struct AtlasPainter {
+  std::string name;
+  int size = 0;  // pixels across and down
+  PaintFunction paint;
+};
+
+class AtlasPainters {
+ public:
+  // A size below 1 or an empty function is refused (returns false) and registers nothing.
+  static bool Register(std::string name, int size, PaintFunction paint);
+  static std::vector<AtlasPainter> All();
+  static void Clear();
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,21 +60,15 @@ class Mesh : public Object {
   // origin; "Quad" the unit square in the xy plane, facing -z.
   static std::shared_ptr<Mesh> Cube();
   static std::shared_ptr<Mesh> Quad();
-  // Feature looks, one shared instance each, sized for a block of size 1 (Find knows them
-  // by these names too):
-  //  - "Barrel": a bulging wooden barrel around the y axis, 1.1 high, 0.56 in radius at its
-  //    belly; its sides' UVs run round (u) and up (v) over 0..1, its lids lie outside 0..1.
-  //  - "Strand": a slime strand from the origin along +z, length 1, thick at its root and
-  //    thinner at its tip. Blend shape "Stretch" draws it out thin and 25% longer.
-  //  - "Goo": a soft blob around a block, 1.16 across. Blend shape "Stretch" pulls it up
-  //    tall and narrow.
-  static std::shared_ptr<Mesh> Barrel();
-  static std::shared_ptr<Mesh> Strand();
-  static std::shared_ptr<Mesh> Goo();
-  // A registered or built-in mesh by name; null when there is none.
+  // A registered or built-in mesh by name; null when there is none. A mesh registered by
+  // a factory is built at its first lookup and shared from then on.
   static std::shared_ptr<Mesh> Find(std::string_view meshName);
   // Makes a mesh findable by its name; replaces an earlier one of the same name.
   static void Register(std::shared_ptr<Mesh> mesh);
+  // Makes `meshName` findable, built by `factory` when first looked up; replaces an
+  // earlier registration of the name (and the mesh it built). A factory that returns null
+  // leaves the name unknown.
+  static void Register(std::string meshName, std::function<std::shared_ptr<Mesh>()> factory);
 
  private:
   std::vector<BlendShape> blendShapes_;

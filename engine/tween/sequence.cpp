@@ -38,7 +38,7 @@ void Layout(std::uint32_t slot) {
 
 // Shows every step of a sequence at sequence time `time`. Steps not yet reached are put
 // back to their start, latest first, then the reached ones are shown in order, so that
-// steps chained on one property hand their values on correctly in both directions.
+// steps chained on one property pass their values on correctly in both directions.
 void RenderSequence(std::uint32_t slot, double time) {
   Store& s = S();
   const std::uint32_t generation = s.ColdAt(slot).generation;

@@ -1,3 +1,5 @@
+#include "app/art/art.h"
+#include "app/art/meshes.h"
 #include "app/slab_mesh.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +40,24 @@ TEST(RoundedSlabTest, WindsEveryTriangleOutwardAndSpansItsSize) {
   }
 }
 
-// The light block stands in for the renderer's rounded cube: it must keep its outline
-// (every point on the same rounded box), its flat faces and where the picture lies.
-TEST(RoundedBlockTest, KeepsTheRoundedCubesShapeNormalsAndPicture) {
+// The light block stands in for the game's "Block" mesh when a block is a few pixels
+// across: both must keep the outline (every point on the same rounded box), flat faces and
+// where the picture lies, or the picture would turn or jump as a block changes detail.
+TEST(RoundedBlockTest, TheLightBlocksAndTheBlockMeshShareShapeNormalsAndPicture) {
+  app::RegisterArt();
   const struct {
-    int bevelSegments;
-    size_t triangles;
-  } cases[] = {{1, 108}, {2, 300}};
+    const char* what;
+    std::shared_ptr<engine::Mesh> mesh;
+    size_t triangles;  // 0: not pinned
+  } cases[] = {{"one bevel step", app::RoundedBlock(0.12f, 1), 108},
+               {"two bevel steps", app::RoundedBlock(0.12f, 2), 300},
+               {"the Block mesh", engine::Mesh::Find(app::kBlockMesh), 0}};
   constexpr float kRadius = 0.12f, kInner = 0.5f - kRadius;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.bevelSegments);
-    auto mesh = app::RoundedBlock(kRadius, c.bevelSegments);
-    ASSERT_EQ(mesh->triangles.size(), c.triangles * 3);
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.mesh);
+    const auto& mesh = c.mesh;
+    if (c.triangles) ASSERT_EQ(mesh->triangles.size(), c.triangles * 3);
     ASSERT_EQ(mesh->normals.size(), mesh->vertices.size());
     ASSERT_EQ(mesh->uv.size(), mesh->vertices.size());
     for (size_t i = 0; i < mesh->vertices.size(); ++i) {
@@ -73,14 +81,22 @@ TEST(RoundedBlockTest, KeepsTheRoundedCubesShapeNormalsAndPicture) {
       EXPECT_GT(glm::dot(glm::cross(b - a, d - a), a + b + d), 0) << "triangle " << t / 3;
     }
     EXPECT_NEAR(mesh->bounds().extents.x, 0.5f, 1e-5f);
-  }
-  // The top's picture lies as on the renderer's cube: u along +x, v along +z.
-  auto mesh = app::RoundedBlock(kRadius, 1);
-  for (size_t i = 0; i < mesh->vertices.size(); ++i) {
-    const Vec3 p = mesh->vertices[i];
-    if (mesh->normals[i] != Vec3(0, 1, 0)) continue;
-    EXPECT_NEAR(mesh->uv[i].x, p.x / (2 * kInner) + 0.5f, 1e-5f);
-    EXPECT_NEAR(mesh->uv[i].y, p.z / (2 * kInner) + 0.5f, 1e-5f);
+    // Where the picture lies on the flat faces: on the top u along +x and v along +z; on
+    // a side upright (v down from the top) with u running left to right seen from outside.
+    for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+      const Vec3 p = mesh->vertices[i], n = mesh->normals[i];
+      if (glm::compMax(glm::abs(n)) < 1 - 1e-5f) continue;
+      Vec2 want;
+      if (n == Vec3(0, 1, 0)) {
+        want = Vec2(p.x / (2 * kInner) + 0.5f, p.z / (2 * kInner) + 0.5f);
+      } else if (n.y == 0) {
+        want = Vec2(glm::dot(p, glm::cross(Vec3(0, 1, 0), n)) / (2 * kInner) + 0.5f, 1 - (p.y / (2 * kInner) + 0.5f));
+      } else {
+        continue;
+      }
+      EXPECT_NEAR(mesh->uv[i].x, want.x, 1e-5f) << "vertex " << i;
+      EXPECT_NEAR(mesh->uv[i].y, want.y, 1e-5f) << "vertex " << i;
+    }
   }
 }
 

@@ -4,30 +4,33 @@
 // Rules:
 //  - GLSL ES 3.00 only; nothing of desktop GL.
 //  - One frame, in this order: background gradient, the world's meshes (opaque meshes,
-//    opaque skinned meshes, the blob shadow, translucent meshes, translucent skinned
+//    opaque skinned meshes, the blob shadows, translucent meshes, translucent skinned
 //    meshes), the same for the renderers under the main camera, particles, the UI
 //    canvases (bottom first), the immediate-mode pass (the GUI pass the frame just recorded,
 //    then the SetImmediateGui callback).
-//  - Renderers under the main camera (the tray) move with it and are drawn in front of the
+//  - Renderers under the main camera move with it and are drawn in front of the
 //    world whatever its depth: nothing in the world hides them. Particles are tested
 //    against whichever of the two lies at their depth.
 //  - Without a directional light in the scene the light is fixed to the camera's view, so
-//    turning the camera about the heap shows other faces under the same light and what the
+//    turning the camera about the scene shows other faces under the same light and what the
 //    camera carries looks the same at any turn. A directional light of the scene lights
 //    along its own forward axis.
-//  - The blob shadow lies under the world's blocks only.
+//  - Blob shadows (blob_shadow.h) lie under the world only, never under what the camera
+//    carries.
 //  - Mesh renderers are drawn as the visibility pass picks them (visibility.h): none out of
 //    view, buried in a CellOccluder's lattice or scaled to nothing; small ones with their
-//    low-detail mesh. The blob shadow still spans every "Cube" renderer of the world.
-//  - Mesh renderers are instanced by mesh and blend mode: a level's blocks, however many,
-//    are one draw call per mesh; their colour and face picture are per-instance data.
+//    low-detail mesh. A blob shadow still spans every renderer it names, seen or not.
+//  - Mesh renderers are instanced by mesh and blend mode: renderers of one mesh, however
+//    many, are one draw call; their colour and face picture are per-instance data.
 //  - Skinned mesh renderers are bent by their blend shapes on the CPU every frame and drawn
-//    one call per material and blend mode (all gum strands of a level share a call).
-//  - A material's main texture is found in the atlas by the texture's name ("wood" is the
-//    barrel's staves); a mesh's UVs outside 0..1 show the plain colour.
-//  - Every picture (symbols, UI sprites, glyphs) lives in one atlas page, so the UI is one
+//    one call per material and blend mode.
+//  - A material's main texture is found in the atlas by the texture's name; a mesh's UVs
+//    inside 0..1 show the picture over the colour, outside 0..1 the plain colour.
+//  - Every picture (the UI's own "button" and "panel", the registered painters' pictures
+//    (atlas.h), symbols, glyphs) lives in one atlas page, so the UI is one
 //    draw call unless it is split by the immediate-mode pass.
-//  - The built-in "Cube" mesh is drawn as a rounded cube with the picture on each face.
+//  - Every mesh is drawn as it is: a rounded look is the mesh's own (its owner registers
+//    one), the picture on a face is where its UVs put it.
 //  - NeedsFrame says whether a frame would show anything new: a visible change marked since
 //    the last frame drawn (see engine/core/visible_change.h), another size, or a frame
 //    callback (which may draw anything). The caller decides whether to draw; Render always
@@ -42,7 +45,7 @@ namespace engine {
 struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
-  int worldDrawCalls = 0;  // of drawCalls, those of the 3D world: the heap, the tray, particles
+  int worldDrawCalls = 0;  // of drawCalls, those of the 3D world: meshes, shadows, particles
 };
 
 struct RendererConfig {

@@ -66,7 +66,7 @@ void DrawGuiPassWithImGui(const GuiPass& pass, float scale) {
     const ImVec4 clip(clipMin.x, clipMin.y, clipMax.x, clipMax.y);
     list->PushClipRect(clipMin, clipMax, true);
     // A dark veil under the text, over the cell and its overflow: the cells lie on top of
-    // the HUD and the heap.
+    // the HUD and the scene.
     list->AddRectFilled(clipMin, clipMax, IM_COL32(0, 0, 0, 140));
     const float shadow = std::max(1.0f, size / 12);
     list->AddText(font, size, ImVec2(pos.x + shadow, pos.y + shadow), IM_COL32(0, 0, 0, 200), item.text.c_str(),

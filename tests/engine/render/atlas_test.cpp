@@ -65,3 +65,43 @@ TEST(TextureAtlasTest, UvRectIsTheRegionAsFractionsOfThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AtlasPaintersTest, PaintersKeepTheirFirstPlaceAndBadOnesAreRefused) {
+  engine::AtlasPainters::Clear();
+  auto red = [](float, float) { return engine::Vec4(1, 0, 0, 1); };
+  auto blue = [](float, float) { return engine::Vec4(0, 0, 1, 2); };  // alpha beyond 1 is clamped
+  EXPECT_TRUE(engine::AtlasPainters::Register("a", 4, red));
+  EXPECT_TRUE(engine::AtlasPainters::Register("b", 2, red));
+  EXPECT_TRUE(engine::AtlasPainters::Register("a", 3, blue));
+  EXPECT_FALSE(engine::AtlasPainters::Register("c", 0, red));
+  EXPECT_FALSE(engine::AtlasPainters::Register("d", 4, nullptr));
+  auto all = engine::AtlasPainters::All();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].name, "a");
+  EXPECT_EQ(all[0].size, 3);
+  EXPECT_EQ(all[1].name, "b");
+  auto px = engine::PaintPixels(all[0].size, all[0].paint);
+  ASSERT_EQ(px.size(), 3u * 3 * 4);
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[2], 255);
+  EXPECT_EQ(px[3], 255);
+  engine::AtlasPainters::Clear();
+}
+
+TEST(AtlasPaintersTest, APaintFunctionSeesXRightAndYUpAcrossThePicture) {
+  // Red where x > 0, green where y > 0: the top right pixel (row 0, last column) is yellow.
+  auto px = engine::PaintPixels(2, [](float x, float y) { return engine::Vec4(x > 0, y > 0, 0, 1); });
+  const struct {
+    int index;
+    int r, g;
+  } cases[] = {{0, 0, 255}, {1, 255, 255}, {2, 0, 0}, {3, 255, 0}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(px[c.index * 4], c.r);
+    EXPECT_EQ(px[c.index * 4 + 1], c.g);
+  }
+}
+
+}  // namespace

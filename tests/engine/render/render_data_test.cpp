@@ -260,3 +260,27 @@ TEST_F(RenderDataTest, WorldBoundsFollowTheTransform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeshRegistryTest, AFactoryBuildsItsMeshOnceAtTheFirstLookupAndARegistrationReplacesIt) {
+  int built = 0;
+  Mesh::Register("Lazy", [&built] {
+    ++built;
+    return std::make_shared<Mesh>("Lazy");
+  });
+  EXPECT_EQ(built, 0) << "nothing is built before it is looked up";
+  auto first = Mesh::Find("Lazy");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(Mesh::Find("Lazy"), first) << "one shared instance";
+  EXPECT_EQ(built, 1);
+  auto other = std::make_shared<Mesh>("Lazy");
+  Mesh::Register(other);
+  EXPECT_EQ(Mesh::Find("Lazy"), other) << "a mesh registered later replaces the factory's";
+  Mesh::Register("Lazy", [] { return std::shared_ptr<Mesh>(); });
+  EXPECT_EQ(Mesh::Find("Lazy"), nullptr) << "a factory that builds nothing leaves the name unknown";
+  Mesh::Register("Lazy", [] { return Mesh::Find("Quad"); });
+  EXPECT_EQ(Mesh::Find("Lazy"), Mesh::Quad()) << "a factory may look up another mesh";
+}
+
+}  // namespace

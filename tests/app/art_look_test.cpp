@@ -1,5 +1,5 @@
-// Barrels, gum strands and bursts: the meshes the feature templates use, the CPU blend
-// shape morph, the animator's blend shape curves, and how the GL renderer draws them.
+// Barrels, gum strands and bursts: the game's meshes the feature templates use, the CPU
+// blend shape morph, the animator's blend shape curves, and how the GL renderer draws them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "app/art/art.h"
+#include "app/art/meshes.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/window.h"
 #include "engine/render/animator.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/material.h"
@@ -29,6 +32,11 @@ using namespace engine;
 
 namespace {
 
+std::shared_ptr<Mesh> Art(const char* name) {
+  app::RegisterArt();
+  return Mesh::Find(name);
+}
+
 TEST(FeatureMeshTest, EachFeatureMeshIsClosedOutwardAndSizedForABlock) {
   struct Case {
     std::shared_ptr<Mesh> mesh;
@@ -37,9 +45,9 @@ TEST(FeatureMeshTest, EachFeatureMeshIsClosedOutwardAndSizedForABlock) {
     bool stretches;
   };
   const Case cases[] = {
-      {Mesh::Barrel(), "Barrel", {1.12f, 1.1f, 1.12f}, false},
-      {Mesh::Strand(), "Strand", {0.4f, 0.4f, 1.0f}, true},
-      {Mesh::Goo(), "Goo", {1.16f, 1.1f, 1.16f}, true},
+      {Art(app::kBarrelMesh), "Barrel", {1.12f, 1.1f, 1.12f}, false},
+      {Art(app::kStrandMesh), "Strand", {0.4f, 0.4f, 1.0f}, true},
+      {Art(app::kGooMesh), "Goo", {1.16f, 1.1f, 1.16f}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +79,7 @@ TEST(FeatureMeshTest, EachFeatureMeshIsClosedOutwardAndSizedForABlock) {
 }
 
 TEST(FeatureMeshTest, BarrelSidesCarryThePictureAndItsLidsDoNot) {
-  const Mesh& m = *Mesh::Barrel();
+  const Mesh& m = *Art(app::kBarrelMesh);
   int sides = 0, lids = 0;
   for (size_t i = 0; i < m.vertices.size(); ++i) {
     bool inside = m.uv[i].x >= 0 && m.uv[i].x <= 1 && m.uv[i].y >= 0 && m.uv[i].y <= 1;
@@ -156,7 +164,7 @@ struct GumAnimTest : ::testing::Test {
     animator = gum->AddComponent<Animator>();
     for (const char* side : {"SlimeRight", "SlimeUp"}) {
       auto* r = CreateObject(side, gum->transform())->AddComponent<SkinnedMeshRenderer>();
-      r->mesh = Mesh::Strand();
+      r->mesh = Art(app::kStrandMesh);
       strands.push_back(r);
     }
     auto idle = std::make_shared<AnimationClip>("Idle", 1, true);
@@ -216,6 +224,7 @@ struct DrawnSceneTest : ::testing::Test {
       wc.height = 200;
       wc.offscreen = true;
       window.emplace(wc);
+      app::RegisterArt();  // the atlas holds the game's pictures
       renderer = std::make_unique<GlRenderer>(RendererConfig{});
     } catch (const std::exception& e) {
       renderer.reset();
@@ -254,7 +263,7 @@ struct DrawnSceneTest : ::testing::Test {
   MeshRenderer* Barrel(Vec3 at) {
     auto* r = CreateObject("Barrel")->AddComponent<MeshRenderer>();
     r->transform()->setPosition(at);
-    r->mesh = Mesh::Barrel();
+    r->mesh = Art(app::kBarrelMesh);
     if (!wood) {
       wood = std::make_shared<Material>("Wood");
       wood->setColor({0.75f, 0.5f, 0.3f, 1});
@@ -267,7 +276,7 @@ struct DrawnSceneTest : ::testing::Test {
     auto* r = CreateObject("Strand")->AddComponent<SkinnedMeshRenderer>();
     r->transform()->setPosition(at);
     r->transform()->setEulerAngles(euler);
-    r->mesh = Mesh::Strand();
+    r->mesh = Art(app::kStrandMesh);
     if (!slime) {
       slime = std::make_shared<Material>("Slime");
       slime->setColor({0.3f, 0.9f, 0.4f, 0.8f});
@@ -322,13 +331,15 @@ TEST_F(DrawnSceneTest, ABurstShowsItsParticlesInOneCall) {
 
 TEST_F(DrawnSceneTest, AFullHeapWithBarrelsAndGumStaysWithinTheDrawCallBudget) {
   auto tile = std::make_shared<Material>("Tile");
+  GameObject* heap = CreateObject("Heap");
+  heap->AddComponent<BlobShadow>();
   for (int x = 0; x < 6; ++x)
     for (int y = 0; y < 6; ++y)
       for (int z = 0; z < 6; ++z) {
-        auto* block = CreateObject("Block")->AddComponent<MeshRenderer>();
+        auto* block = CreateObject("Block", heap->transform())->AddComponent<MeshRenderer>();
         block->transform()->setPosition(Vec3(x, y, z) * 0.2f - Vec3(0.5f));
         block->transform()->setLocalScale(Vec3(0.18f));
-        block->mesh = Mesh::Cube();
+        block->mesh = Art(app::kBlockMesh);
         block->setSharedMaterial(tile);
       }
   for (int i = 0; i < 8; ++i) Barrel(Vec3(i * 0.2f - 0.8f, 1, 0))->transform()->setLocalScale(Vec3(0.2f));
@@ -337,7 +348,7 @@ TEST_F(DrawnSceneTest, AFullHeapWithBarrelsAndGumStaysWithinTheDrawCallBudget) {
   for (int i = 0; i < 12; ++i) {
     Strand(Vec3(i * 0.1f, -1, 0), {0, 90, 0})->transform()->setLocalScale(Vec3(0.2f));
     auto* blob = CreateObject("Goo")->AddComponent<SkinnedMeshRenderer>();
-    blob->mesh = Mesh::Goo();
+    blob->mesh = Art(app::kGooMesh);
     blob->setSharedMaterial(goo);
     blob->transform()->setPosition(Vec3(i * 0.1f, -1.2f, 0));
   }
