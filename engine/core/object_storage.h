@@ -3,7 +3,7 @@
 // their lists (an object's components, a transform's children).
 //
 // A scene reload frees every object of the old scene and makes as many for the new one;
-// the general heap spends most of that time splitting and merging blocks, and hands the
+// the general allocator spends most of that time splitting and merging blocks, and hands the
 // new scene's objects out scattered. This storage carves blocks (16-byte steps up to
 // kLargestPooled) from large chunks in the order they are asked for, keeps freed blocks in
 // lists by size, and keeps its chunks for the life of the process: it peaks at the
@@ -18,7 +18,7 @@
 //
 // Each thread has its own storage, so no lock is taken. A block freed by another thread
 // than the one that made it is not reused, and its maker's storage is not rewound again.
-// Sanitizer builds pass every request to the general heap, so that use after free and
+// Sanitizer builds pass every request to the general allocator, so that use after free and
 // leaks of objects are still caught there.
 #include <cstddef>
 #include <new>
@@ -41,7 +41,7 @@ class ObjectStorage {
 
   // What the calling thread's object storage holds (tests and benchmarks).
   struct Figures {
-    std::size_t chunkBytes = 0;   // taken from the general heap and kept
+    std::size_t chunkBytes = 0;   // taken from the general allocator and kept
     long long blocksInUse = 0;    // handed out and not yet freed
   };
   static Figures ObjectFigures();
