@@ -27,6 +27,7 @@
 #include "engine/render/texture.h"
 #include "engine/services/log.h"
 #include "engine/time/time.h"
+#include "support/offscreen_gl.h"
 
 using namespace engine;
 
@@ -218,19 +219,8 @@ struct DrawnSceneTest : ::testing::Test {
   void SetUp() override {
     Time::Reset();
     SceneManager::CreateEmpty();
-    try {
-      WindowConfig wc;
-      wc.width = 200;
-      wc.height = 200;
-      wc.offscreen = true;
-      window.emplace(wc);
-      app::RegisterArt();  // the atlas holds the game's pictures
-      renderer = std::make_unique<GlRenderer>(RendererConfig{});
-    } catch (const std::exception& e) {
-      renderer.reset();
-      window.reset();
-      GTEST_SKIP() << "no offscreen GL: " << e.what();
-    }
+    app::RegisterArt();  // the atlas holds the game's pictures
+    if (std::string why = tapheap_test::OpenOffscreenGl(200, 200, window, renderer); !why.empty()) GTEST_SKIP() << why;
     Screen::SetSize(200, 200);
     GameObject* cam = CreateObject("Main Camera");
     cam->transform()->setPosition({0, 0, -4});

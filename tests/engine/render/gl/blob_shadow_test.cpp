@@ -18,6 +18,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/time/time.h"
+#include "support/offscreen_gl.h"
 
 using namespace engine;
 
@@ -30,18 +31,8 @@ class BlobShadowTest : public ::testing::Test {
   void SetUp() override {
     Time::Reset();
     SceneManager::CreateEmpty();
-    try {
-      WindowConfig wc;
-      wc.width = kSize;
-      wc.height = kSize;
-      wc.offscreen = true;
-      window_.emplace(wc);
-      renderer_ = std::make_unique<GlRenderer>(RendererConfig{});
-    } catch (const std::exception& e) {
-      renderer_.reset();
-      window_.reset();
-      GTEST_SKIP() << "no offscreen GL: " << e.what();
-    }
+    if (std::string why = tapheap_test::OpenOffscreenGl(kSize, kSize, window_, renderer_); !why.empty())
+      GTEST_SKIP() << why;
     Screen::SetSize(kSize, kSize);
     // Looking up at the floor from below and in front: the disc is drawn with face culling
     // on, and its front face points down.

@@ -18,6 +18,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/time/time.h"
+#include "support/offscreen_gl.h"
 
 using namespace engine;
 
@@ -32,18 +33,8 @@ struct CameraPassTest : ::testing::Test {
   void SetUp() override {
     Time::Reset();
     SceneManager::CreateEmpty();
-    try {
-      WindowConfig wc;
-      wc.width = kSize;
-      wc.height = kSize;
-      wc.offscreen = true;
-      window.emplace(wc);
-      renderer = std::make_unique<GlRenderer>(RendererConfig{});
-    } catch (const std::exception& e) {
-      renderer.reset();
-      window.reset();
-      GTEST_SKIP() << "no offscreen GL: " << e.what();
-    }
+    if (std::string why = tapheap_test::OpenOffscreenGl(kSize, kSize, window, renderer); !why.empty())
+      GTEST_SKIP() << why;
     Screen::SetSize(kSize, kSize);
     pivot = CreateObject("Pivot")->transform();
     GameObject* cam = CreateObject("Main Camera", pivot);

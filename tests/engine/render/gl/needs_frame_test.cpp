@@ -20,6 +20,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "support/offscreen_gl.h"
 
 using namespace engine;
 
@@ -31,18 +32,8 @@ class NeedsFrameTest : public ::testing::Test {
   void SetUp() override {
     Time::Reset();
     SceneManager::CreateEmpty();
-    try {
-      WindowConfig wc;
-      wc.width = 120;
-      wc.height = 160;
-      wc.offscreen = true;
-      window_.emplace(wc);
-      renderer_ = std::make_unique<GlRenderer>(RendererConfig{});
-    } catch (const std::exception& e) {
-      renderer_.reset();
-      window_.reset();
-      GTEST_SKIP() << "no offscreen GL: " << e.what();
-    }
+    if (std::string why = tapheap_test::OpenOffscreenGl(120, 160, window_, renderer_); !why.empty())
+      GTEST_SKIP() << why;
     Screen::SetSize(120, 160);
     GameObject* cam = CreateObject("Main Camera");
     cam->transform()->setPosition({0, 0, -4});
