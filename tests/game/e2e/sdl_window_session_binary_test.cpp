@@ -19,6 +19,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/physics/physics.h"
+#include "engine/platform/frame_loop.h"
+#include "engine/render/camera.h"
 #include "engine/render/gl/image_file.h"
 #include "engine/ui/ui_controls.h"
 #include "game/game_fixture.h"
@@ -156,6 +159,7 @@ struct Session {
   std::string err;
   json dump;
   fs::path record, sound, trace;
+  size_t taps = 0;  // the session's taps on blocks
   ~Session() {
     if (!dir.empty()) fs::remove_all(dir);
   }
@@ -163,41 +167,134 @@ struct Session {
 
 class WindowSessionTest : public gametest::GameTest {
  protected:
-  // Plays the first level in-process, as the window will, to learn the plan.
-  Plan MakePlan() {
+  // A pointer event of the recording: the frame that took it, counted from the drag's press.
+  struct DragEvent {
+    int frame;
+    char kind;  // 'd' down, 'm' drag, 'u' up
+    engine::Vec2 at;
+  };
+
+  // The drag as the window's recording holds it: its events up to the release, each with
+  // the frame that took it (the recording writes the time of a frame's middle).
+  static std::vector<DragEvent> RecordedDrag(const std::string& rec) {
+    std::vector<DragEvent> drag;
+    std::istringstream lines(rec);
+    int first = -1;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream words(line);
+      double time = 0;
+      std::string kind;
+      int id = 0;
+      float x = 0, y = 0;
+      if (!(words >> time >> kind >> id >> x >> y) || id != 0) continue;
+      const int frame = static_cast<int>(std::lround(time / engine::FrameLoop::kFixedStep + 0.5));
+      if (first < 0) first = frame;
+      drag.push_back({frame - first, kind == "down" ? 'd' : kind == "drag" ? 'm' : 'u', {x, y}});
+      if (kind == "up") break;
+    }
+    return drag;
+  }
+
+  // The game time of the drag's release in the recording.
+  static double ReleaseTime(const std::string& rec) {
+    std::istringstream lines(rec);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" up 0 ") != std::string::npos) return std::atof(line.c_str());
+    return 0;
+  }
+
+  // Plays the first level in-process as the window played its drag (frame for frame, as
+  // recorded), then taps, to learn where the taps and Continue fall on the screen.
+  Plan MakePlan(const std::vector<DragEvent>& drag) {
     LoadPlaced(LoadLevelFile(kFirstLevel));
     Step(2);
     Plan plan;
-    // The window's drag first, one move a frame as it arrives there: the heap turns (and
-    // runs on after the release) before any block is tapped.
-    Press({150, 850});
-    Step();
-    for (int i = 1; i <= 6; ++i) {
-      Move({150.0f + 30 * i, 850});
+    // The heap turns (and runs on after the release) before any block is tapped.
+    int frame = 0;
+    for (size_t i = 0; i < drag.size();) {
+      for (; i < drag.size() && drag[i].frame == frame; ++i) {
+        if (drag[i].kind == 'd') Press(drag[i].at);
+        else if (drag[i].kind == 'm') Move(drag[i].at);
+        else Release(drag[i].at);
+      }
       Step();
+      ++frame;
     }
-    for (int i = 5; i >= 0; --i) {
-      Move({150.0f + 30 * i, 850});
+    StepFor(kSettle);
+    // A star, then the three hearts: three hearts win the level, with the star left in the
+    // tray. Which parts of them are in view depends on the turn the recording made, so each
+    // tap goes to a point where that block is the first one hit once the blocks tapped
+    // before it are gone (the heap holds still while it is tapped).
+    const auto firstHit = [](engine::Vec2 p, const std::vector<Block*>& gone) -> Block* {
+      const engine::Ray ray = engine::Camera::main()->ScreenPointToRay(p);
+      for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(ray, engine::Physics::kInfinity, 1u << kBlockLayer)) {
+        Block* hitBlock = hit.collider->GetComponent<Block>();
+        if (std::find(gone.begin(), gone.end(), hitBlock) == gone.end()) return hitBlock;
+      }
+      return nullptr;
+    };
+    const auto pointOn = [&](Block* b, const std::vector<Block*>& gone) -> std::optional<engine::Vec2> {
+      const engine::Vec2 centre = ScreenPointOf(b);
+      for (int r = 0; r <= 48; r += 4)
+        for (int dx = -r; dx <= r; dx += 4)
+          for (int dy = -r; dy <= r; dy += 4)
+            if (std::max(std::abs(dx), std::abs(dy)) == r) {
+              const engine::Vec2 p = centre + engine::Vec2(dx, dy);
+              if (firstHit(p, gone) == b) return p;
+            }
+      return std::nullopt;
+    };
+    // One star if one uncovers the hearts, else two (never three: they would match too).
+    std::vector<Block*> stars, hearts;
+    for (Block* b : engine::FindAll<Block>()) (b->blockType == BlockType::Heart ? hearts : stars).push_back(b);
+    const auto reach = [&](const std::vector<Block*>& starsFirst) {
+      std::vector<Block*> gone;
+      std::vector<engine::Vec2> points;
+      for (Block* s : starsFirst) {
+        auto p = pointOn(s, gone);
+        if (!p) return std::vector<engine::Vec2>{};
+        points.push_back(*p);
+        gone.push_back(s);
+      }
+      std::vector<Block*> left = hearts;
+      while (!left.empty()) {
+        bool found = false;
+        for (auto it = left.begin(); it != left.end() && !found; ++it)
+          if (auto p = pointOn(*it, gone)) {
+            points.push_back(*p);
+            gone.push_back(*it);
+            left.erase(it);
+            found = true;
+          }
+        if (!found) return std::vector<engine::Vec2>{};
+      }
+      return points;
+    };
+    std::vector<engine::Vec2> points;
+    for (Block* s : stars)
+      if (points.empty()) points = reach({s});
+    for (Block* s : stars)
+      for (Block* s2 : stars)
+        if (points.empty() && s != s2) points = reach({s, s2});
+    EXPECT_FALSE(points.empty()) << "the hearts cannot be reached after this turn";
+    if (points.empty()) return plan;
+    for (engine::Vec2 p : points) {
+      plan.taps.push_back(p);
+      Press(p);
+      Release(p);
       Step();
-    }
-    Release({150, 850});
-    Step();
-    StepFor(1.5f);
-    // The front star, then the heart above it; the two hearts behind them are then in view.
-    for (engine::IVec3 cell : {engine::IVec3(0, 0, 0), engine::IVec3(0, 1, 0), engine::IVec3(0, 0, 1), engine::IVec3(0, 1, 1)}) {
-      Block* b = BlockAt(cell);
-      EXPECT_TRUE(b) << "no block on " << cell.x << cell.y << cell.z;
-      if (!b) return plan;
-      plan.taps.push_back(ScreenPointOf(b));
-      Tap(b);
       StepFor(1);
     }
     StepFor(2);
     auto at = engine::UiControlScreenCenter("ContinueButton");
-    EXPECT_TRUE(at) << "the plan does not win the level";
+    EXPECT_TRUE(at) << "the plan does not win the level; the tray: " << TrayText();
     if (at) plan.continueAt = *at;
     return plan;
   }
+
+  // Game seconds after the drag's release in which the heap has come to rest.
+  static constexpr double kSettle = 1.5;
 
   static Session& Shared() {
     static Session s;
@@ -209,11 +306,6 @@ class WindowSessionTest : public gametest::GameTest {
     if (!s.dir.empty() || !s.skipped.empty()) return s;
     s.skipped = XDisplay::Missing();
     if (!s.skipped.empty()) return s;
-    Plan plan = MakePlan();
-    if (plan.taps.size() != 4) {
-      s.skipped = "no plan";
-      return s;
-    }
     s.dir = tapheap_test::MakeTempDir("window");
     fs::create_directories(kShots);
     // Music off, so that the cues sound alone (the device opens with the first sound).
@@ -281,10 +373,9 @@ class WindowSessionTest : public gametest::GameTest {
       return n;
     };
     // Each event is sent once the one before it is recorded and the wait of the frame that
-    // took it is over (the window waits at most one frame period, 1/60 s, before a step),
-    // so every move reaches a frame of its own as in the plan, however slow the machine:
-    // moves bunched into one frame would turn the heap by another amount and the planned
-    // taps would miss.
+    // took it is over (the window waits at most one frame period, 1/60 s, before a step), so
+    // every move reaches a frame of its own. How far the heap turns depends on the frames the
+    // moves reached, and a busy machine spaces them out: the plan is made from the recording.
     auto sendAndWait = [&](const std::string& command, const std::string& kind) {
       const size_t before = recorded(kind);
       x.Xdotool(command);
@@ -299,13 +390,29 @@ class WindowSessionTest : public gametest::GameTest {
     for (int i = 1; i <= 6; ++i) sendAndWait(at({150.0f + 30 * i, 850}), " drag 0 ");
     for (int i = 5; i >= 0; --i) sendAndWait(at({150.0f + 30 * i, 850}), " drag 0 ");
     sendAndWait("mouseup 1", " up 0 ");
+    const std::vector<DragEvent> drag = RecordedDrag(ReadFile(s.record));
+    // The plan is played in this process while the game runs: in a store of its own, so its
+    // win does not land in the game's.
+    engine::Paths::SetDataDir(s.dir / "plan-data");
+    Plan plan = MakePlan(drag);
+    engine::Store::Close();
+    if (plan.taps.empty() || drag.empty() || drag.back().kind != 'u') {
+      game.Signal(SIGTERM);
+      game.Wait(120);
+      s.skipped = "no plan";
+      return s;
+    }
+    // The heap at rest first, as in the plan.
+    const double firstTap = std::max(3.0, ReleaseTime(ReadFile(s.record)) + kSettle + 0.5);
     for (size_t i = 0; i < plan.taps.size(); ++i) {
-      waitFor(3.0 + i);
+      waitFor(firstTap + i);
       x.Xdotool(at(plan.taps[i]) + " click 1");
     }
-    waitFor(9);
+    const double lastTap = firstTap + static_cast<double>(plan.taps.size()) - 1;
+    waitFor(lastTap + 3);
     x.Xdotool(at(plan.continueAt) + " click 1");
-    waitFor(13);
+    waitFor(lastTap + 7);
+    s.taps = plan.taps.size();
     // SDL turns SIGTERM into a quit, as closing the window does.
     game.Signal(SIGTERM);
     s.status = game.Wait(120).value_or(-1);
@@ -325,7 +432,7 @@ TEST_F(WindowSessionTest, TheFirstLevelIsPlayedToItsEndWithTheMouseAloneAndConti
   EXPECT_EQ(s.dump["store"]["MoneyCountKey"], 3) << s.dump["store"];
   EXPECT_EQ(s.dump["ui"]["successPanel"], false);
   EXPECT_EQ(s.dump["tray"], json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
-  // The drag was a drag: it is in the recording and sent no block (only the four taps did).
+  // The drag was a drag: it is in the recording and sent no block (only the taps did).
   std::string rec = ReadFile(s.record);
   EXPECT_NE(rec.find(" drag 0 "), std::string::npos);
   // Each move in a frame of its own, as the plan made them.
@@ -372,8 +479,8 @@ TEST_F(WindowSessionTest, TheDiskAudioDriverHearsTheTapAndTheCompletedCue) {
   const std::vector<float> click = ReadCue(sounds / "Tap.wav");
   std::vector<size_t> taps = FindEach(played, click, 0.08, 0.9, 0.3);
   const std::vector<double> tapStarts = DeviceStarts(s.trace, "Tap");
-  EXPECT_EQ(taps.size(), 4u) << "four taps, four clicks";
-  ASSERT_EQ(tapStarts.size(), 4u) << "four taps started on the device";
+  EXPECT_EQ(taps.size(), s.taps) << "a click for every tap";
+  ASSERT_EQ(tapStarts.size(), s.taps) << "every tap started on the device";
   for (size_t i = 0; i < taps.size(); ++i)
     EXPECT_TRUE(heardAt(taps[i], tapStarts[i])) << "click " << i << " heard at " << taps[i] / kRate << " s, started at "
                                                 << tapStarts[i] / kRate << " s of the device's output";
