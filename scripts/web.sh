@@ -68,7 +68,7 @@ for src in "${sources[@]}"; do
   if stale "$obj"; then todo+=("$src"); fi
 done
 
-echo "web.sh: compiling ${#todo[@]} of ${#sources[@]} sources with $(em++ --version | head -1) (-j$jobs)"
+echo "web.sh: compiling ${#todo[@]} of ${#sources[@]} sources with emscripten $(em++ --version | head -1 | grep -Eo "[0-9]+\.[0-9]+\.[0-9]+" | head -1) (-j$jobs)"
 compile() {
   local src="$1" obj="$2/obj/${1%.cpp}.o"
   shift 2
