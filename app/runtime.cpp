@@ -15,6 +15,7 @@
 
 #include "app/game_setup.h"
 #include "app/window_session.h"
+#include "engine/compat/std_compat.h"
 #include "engine/input/input.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/screen.h"
@@ -67,7 +68,7 @@ CLI::Validator FiniteNumber() {
   return CLI::Validator(
       [](const std::string& s) {
         double v = 0;
-        auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        auto [ptr, ec] = engine::compat::FromChars(s.data(), s.data() + s.size(), v);
         const bool ok = ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(v);
         return ok ? std::string() : "expected a finite number of seconds, got '" + s.substr(0, 40) + "'";
       },

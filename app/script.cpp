@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/compat/std_compat.h"
 #include "engine/storage/resources.h"
 #include "game/level/strict_json.h"
 
@@ -30,7 +31,7 @@ std::vector<std::string> Words(std::string_view line) {
 
 bool ParseDouble(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  auto [ptr, ec] = engine::compat::FromChars(text.data(), end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 

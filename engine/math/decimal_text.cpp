@@ -6,6 +6,8 @@
 #include <locale>
 #include <system_error>
 
+#include "engine/compat/std_compat.h"
+
 namespace engine {
 namespace {
 
@@ -15,7 +17,7 @@ std::string Fixed(T value, int decimals, char separator) {
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   decimals = std::clamp(decimals, 0, 20);
   char buf[400];  // the longest fixed form of a double is 309 integer digits and a sign
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  const auto [end, ec] = compat::ToCharsFixed(buf, buf + sizeof buf, value);
   if (ec != std::errc()) return "nan";
   std::string text(buf, end);
   const bool negative = !text.empty() && text[0] == '-';

@@ -1,7 +1,8 @@
 #pragma once
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+#include "engine/compat/std_compat.h"  // <coroutine>
 
 namespace engine {
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/compat/std_compat.h"
 #include "game/level/level_file.h"
 
 namespace {
@@ -79,7 +80,7 @@ class Scanner {
     } else if (integral && token[0] != '-' && Whole(token, &u)) {
       d = static_cast<double>(u);
     } else {
-      const auto [next, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+      const auto [next, ec] = engine::compat::FromChars(token.data(), token.data() + token.size(), d);
       if (ec != std::errc() || next != token.data() + token.size()) return false;
     }
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;

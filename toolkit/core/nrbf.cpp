@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "engine/compat/std_compat.h"
+
 namespace Trevalin::nrbf {
 namespace {
 
@@ -131,8 +133,8 @@ void Writer::BeginClass(std::int32_t id, std::string_view className, const std::
 void Writer::Primitive(bool value) { U8(value ? 1 : 0); }
 void Writer::Primitive(std::int32_t value) { I32(value); }
 void Writer::Primitive(std::int64_t value) { U64(static_cast<std::uint64_t>(value)); }
-void Writer::Primitive(float value) { U32(std::bit_cast<std::uint32_t>(value)); }
-void Writer::Primitive(double value) { U64(std::bit_cast<std::uint64_t>(value)); }
+void Writer::Primitive(float value) { U32(engine::compat::BitCast<std::uint32_t>(value)); }
+void Writer::Primitive(double value) { U64(engine::compat::BitCast<std::uint64_t>(value)); }
 
 void Writer::String(std::int32_t id, std::string_view value) {
   U8(static_cast<std::uint8_t>(RecordType::BinaryObjectString));

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/compat/std_compat.h"
 #include "toolkit/core/data.h"
 
 namespace Trevalin::nrbf {
@@ -346,8 +347,8 @@ class Binder {
   template <class E>
   static E DecodePrimitive(std::uint64_t bits) {
     if constexpr (std::is_same_v<E, bool>) return (bits & 0xff) != 0;
-    else if constexpr (std::is_same_v<E, float>) return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    else if constexpr (std::is_same_v<E, double>) return std::bit_cast<double>(bits);
+    else if constexpr (std::is_same_v<E, float>) return engine::compat::BitCast<float>(static_cast<std::uint32_t>(bits));
+    else if constexpr (std::is_same_v<E, double>) return engine::compat::BitCast<double>(bits);
     else if constexpr (sizeof(E) == 4) return static_cast<E>(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
     else return static_cast<E>(static_cast<std::int64_t>(bits));
   }
