@@ -76,8 +76,9 @@ using StoredVector = std::vector<T, ObjectStorageAllocator<T>>;
   static void* operator new(std::size_t size, std::align_val_t align) {                            \
     return ::operator new(size, align);                                                              \
   }                                                                                                  \
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {         \
-    ::operator delete(p, size, align);                                                               \
+  /* The unsized form: clang leaves sized global deallocation off unless asked for it. */        \
+  static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {              \
+    ::operator delete(p, align);                                                                     \
   }
 
 }  // namespace engine

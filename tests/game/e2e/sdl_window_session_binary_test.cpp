@@ -234,14 +234,21 @@ class WindowSessionTest : public gametest::GameTest {
       }
       return nullptr;
     };
+    // A whole pixel (the window takes whole pixels) whose neighbours 3 px around hit the
+    // block too, so that a point on an edge cannot send a neighbour instead.
     const auto pointOn = [&](Block* b, const std::vector<Block*>& gone) -> std::optional<engine::Vec2> {
-      const engine::Vec2 centre = ScreenPointOf(b);
+      const engine::Vec2 centre = glm::round(ScreenPointOf(b));
+      const auto inside = [&](engine::Vec2 p) {
+        for (engine::Vec2 d : {engine::Vec2(0, 0), engine::Vec2(3, 0), engine::Vec2(-3, 0), engine::Vec2(0, 3), engine::Vec2(0, -3)})
+          if (firstHit(p + d, gone) != b) return false;
+        return true;
+      };
       for (int r = 0; r <= 48; r += 4)
         for (int dx = -r; dx <= r; dx += 4)
           for (int dy = -r; dy <= r; dy += 4)
             if (std::max(std::abs(dx), std::abs(dy)) == r) {
               const engine::Vec2 p = centre + engine::Vec2(dx, dy);
-              if (firstHit(p, gone) == b) return p;
+              if (inside(p)) return p;
             }
       return std::nullopt;
     };
