@@ -153,6 +153,13 @@ class Runtime::Context : public ScriptContext {
   ScriptPlayer& player_;
 };
 
+struct Runtime::LoopState {
+  LoopState(Runtime& runtime, Script script) : player(std::move(script), kStep), context(runtime, player) {}
+  ScriptPlayer player;
+  Context context;
+  int frames = 0, lastFrame = 0, frame = 0;
+};
+
 Runtime::Runtime() = default;
 Runtime::~Runtime() = default;
 
@@ -172,8 +179,14 @@ void Runtime::AddFrameHook(std::function<void()> hook) { frameHooks_.push_back(s
 
 int Runtime::Main(int argc, const char* const* argv) {
   CurrentScope scope(this);
-  CLI::App cli{"Tap Heap: tap blocks into the tray, three of a kind vanish.", "tapheap"};
   Options o;
+  if (int status = ParseCommandLine(argc, argv, o); status >= 0) return status;
+  return Run(o);
+}
+
+int Runtime::ParseCommandLine(int argc, const char* const* argv, Options& o) {
+  CurrentScope scope(this);
+  CLI::App cli{"Tap Heap: tap blocks into the tray, three of a kind vanish.", "tapheap"};
   int frames = 0;
   std::string dataDir, script, trace, dump, screen = "540x960";
   cli.add_flag("--headless", o.headless, "Run without a window, at a fixed step of 1/60 s");
@@ -238,7 +251,7 @@ int Runtime::Main(int argc, const char* const* argv) {
   auto size = ParseScreenSize(screen);
   o.screenWidth = size->first;
   o.screenHeight = size->second;
-  return Run(o);
+  return -1;
 }
 
 int Runtime::Prepare(const Options& o, Script& script) {
@@ -305,7 +318,7 @@ int Runtime::Prepare(const Options& o, Script& script) {
   return 0;
 }
 
-void Runtime::Loop(Script script) {
+void Runtime::StartLoop(Script script) {
   const Options& o = options_;
   // A window runs until it is closed unless told how long; headless drawing (a screenshot,
   // --stats) goes on an offscreen surface.
@@ -320,18 +333,20 @@ void Runtime::Loop(Script script) {
   }
   if (!window_ && (!o.screenshot.empty() || o.stats)) window_ = OpenWindowSession(o);
   const bool untilClosed = !o.headless && !o.frames && script.empty() && !defaultFrames_;
-  int frames = untilClosed                 ? INT_MAX
-               : o.frames            ? *o.frames
-               : !script.empty()   ? DeliveryFrame(script.LastTime() + kTailSeconds, kStep)
-               : defaultFrames_    ? *defaultFrames_
-                                   : DeliveryFrame(kDefaultSeconds, kStep);
+  const bool scripted = !script.empty();
+  const double lastTime = scripted ? script.LastTime() : 0;
+  loop_ = std::make_unique<LoopState>(*this, std::move(script));
+  int& frames = loop_->frames;
+  frames = untilClosed                 ? INT_MAX
+           : o.frames            ? *o.frames
+           : scripted          ? DeliveryFrame(lastTime + kTailSeconds, kStep)
+           : defaultFrames_    ? *defaultFrames_
+                               : DeliveryFrame(kDefaultSeconds, kStep);
   // Without --frames a run goes on to its screenshot: to the shot's frame at the normal
   // pace, and beyond while a slowed clock has not reached it yet (for a bounded while).
   const bool waitForShot = !untilClosed && !o.frames && !o.screenshot.empty();
   if (waitForShot) frames = std::max(frames, DeliveryFrame(o.screenshotAt, kStep) + 1);
-  const int lastFrame = waitForShot ? frames + std::min(kShotWaitFrames, kMaxFrames - frames) : frames;
-  ScriptPlayer player(std::move(script), kStep);
-  Context context(*this, player);
+  loop_->lastFrame = waitForShot ? frames + std::min(kShotWaitFrames, kMaxFrames - frames) : frames;
 
   engine::Time::Reset();
   engine::Input::Reset();
@@ -342,17 +357,21 @@ void Runtime::Loop(Script script) {
   for (auto& hook : startHooks_) hook();
   if (quit_) return;
   engine::SceneManager::LoadNow(engine::SceneManager::IsRegistered(1) ? 1 : 0);
+}
 
-  for (int frame = 1; !quit_ && (frame <= frames || (frame <= lastFrame && window_ && !window_->ScreenshotTaken()));
-       ++frame) {
-    if (window_ && !window_->Pump(frame)) break;  // closed: the progress is in the store already
-    context.frame_ = frame;
-    player.Deliver(context);
-    for (auto& hook : frameHooks_) hook();
-    engine::FrameLoop::Step(window_ ? window_->FrameDelta() : kStep);
-    if (window_) window_->AfterFrame();
-    framesRun_ = frame;
-  }
+bool Runtime::StepLoop() {
+  LoopState& s = *loop_;
+  const int frame = s.frame + 1;
+  if (quit_ || !(frame <= s.frames || (frame <= s.lastFrame && window_ && !window_->ScreenshotTaken()))) return false;
+  if (window_ && !window_->Pump(frame)) return false;  // closed: the progress is in the store already
+  s.frame = frame;
+  s.context.frame_ = frame;
+  s.player.Deliver(s.context);
+  for (auto& hook : frameHooks_) hook();
+  engine::FrameLoop::Step(window_ ? window_->FrameDelta() : kStep);
+  if (window_) window_->AfterFrame();
+  framesRun_ = frame;
+  return true;
 }
 
 int Runtime::lastDrawCalls() const {
@@ -380,9 +399,20 @@ void Runtime::WriteDump() const {
 
 int Runtime::Run(const Options& options) {
   CurrentScope scope(this);
+  if (int status = Start(options); status != 0) return status;
+  while (Step()) {
+  }
+  return End();
+}
+
+int Runtime::Start(const Options& options) {
+  previous_ = CurrentRuntime();
+  CurrentRuntime() = this;
   options_ = options;
   quit_ = false;
+  failed_ = false;
   framesRun_ = 0;
+  loop_.reset();
   Script script;
   int status = 1;
   try {
@@ -390,7 +420,9 @@ int Runtime::Run(const Options& options) {
     if (status == 0) {
       // A write past a file-size limit fails with an error the store keeps and reports,
       // instead of the signal ending the run without a word.
+#ifdef SIGXFSZ
       std::signal(SIGXFSZ, SIG_IGN);
+#endif
       // One game per data directory, for the whole run: two would write over each other.
       engine::DataDirLock::Acquire(engine::Paths::DataDir());
       // A store that cannot be opened or written stops the run before any play, so no
@@ -408,33 +440,61 @@ int Runtime::Run(const Options& options) {
     engine::Trace::Close();
     engine::Store::Close();
     engine::DataDirLock::Release();
+    CurrentRuntime() = previous_;
     return status;
   }
+  if (!Guarded([&] { StartLoop(std::move(script)); })) loop_.reset();
+  return 0;
+}
+
+bool Runtime::Guarded(const std::function<void()>& work) {
   try {
-    Loop(std::move(script));
-    // One more try of a failed store write before the dump reports the store; the close
-    // tries again and says so when it still fails.
-    try {
-      engine::Store::Save();
-    } catch (const engine::StoreError&) {
-    }
-    WriteDump();
-    // Asked for a picture and ended before its time (or was closed first): say so.
-    if (window_ && !options_.screenshot.empty() && !window_->ScreenshotTaken()) {
-      std::cerr << fmt::format(
-          "tapheap: error: --screenshot {}: the run ended at game time {:.3f} s, before --at {} s; no picture was "
-          "written\n",
-          options_.screenshot.string(), engine::Time::timeExact(), options_.screenshotAt);
-      Finish();
-      window_.reset();
-      return 1;
-    }
+    work();
+    return true;
   } catch (const std::bad_alloc&) {
     std::cerr << kOutOfMemory;
-    Finish();
-    return 1;
   } catch (const std::exception& e) {
     std::cerr << "tapheap: error: " << e.what() << "\n";
+  }
+  failed_ = true;
+  return false;
+}
+
+bool Runtime::Step() {
+  if (!loop_ || failed_) return false;
+  bool more = false;
+  Guarded([&] { more = StepLoop(); });
+  return more && !failed_;
+}
+
+int Runtime::End() {
+  struct Restore {
+    Runtime* rt;
+    ~Restore() { CurrentRuntime() = rt->previous_; }
+  } restore{this};
+  if (!failed_) {
+    // One more try of a failed store write before the dump reports the store; the close
+    // tries again and says so when it still fails.
+    Guarded([&] {
+      try {
+        engine::Store::Save();
+      } catch (const engine::StoreError&) {
+      }
+      WriteDump();
+    });
+  }
+  loop_.reset();
+  if (failed_) {
+    Finish();
+    window_.reset();
+    return 1;
+  }
+  // Asked for a picture and ended before its time (or was closed first): say so.
+  if (window_ && !options_.screenshot.empty() && !window_->ScreenshotTaken()) {
+    std::cerr << fmt::format(
+                     "tapheap: error: --screenshot {}: the run ended at game time {:.3f} s, before --at {} s; no picture "
+                     "was written\n",
+                     options_.screenshot.string(), engine::Time::timeExact(), options_.screenshotAt);
     Finish();
     window_.reset();
     return 1;

@@ -96,8 +96,18 @@ class Runtime {
   // Parses the command line and runs. Returns the exit status: 0 normal, 2 bad options or
   // script (nothing has run), 1 an error during the run (message on stderr).
   int Main(int argc, const char* const* argv);
+  // Parses the command line into `options`: -1 to go on, else the exit status (--help, or
+  // 2 for bad options, said on stderr).
+  int ParseCommandLine(int argc, const char* const* argv, Options& options);
   // Runs with options already parsed; Main's statuses. Also for in-process tests.
   int Run(const Options& options);
+  // Run in steps, for a host that owns the frame loop (the browser's animation frames):
+  // Start does what Run does before the first frame (non-zero: Run's status, the run is
+  // over); Step runs one frame, false once the run is over; End finishes as Run does and
+  // returns its status. The runtime is Current() from Start to End.
+  int Start(const Options& options);
+  bool Step();
+  int End();
 
   const Options& options() const { return options_; }
   int framesRun() const { return framesRun_; }
@@ -109,8 +119,12 @@ class Runtime {
 
  private:
   class Context;
+  struct LoopState;
   int Prepare(const Options& options, Script& script);
-  void Loop(Script script);
+  void StartLoop(Script script);
+  bool StepLoop();
+  // Runs `work`; an exception is said on stderr and fails the run (false).
+  bool Guarded(const std::function<void()>& work);
   void WriteDump() const;
 
   Options options_;
@@ -124,6 +138,9 @@ class Runtime {
   bool quit_ = false;
   int framesRun_ = 0;
   std::unique_ptr<WindowSession> window_;
+  std::unique_ptr<LoopState> loop_;
+  bool failed_ = false;
+  Runtime* previous_ = nullptr;
   std::optional<int> defaultFrames_;
 };
 

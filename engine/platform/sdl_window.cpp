@@ -304,6 +304,9 @@ void Window::ToggleFullscreen() {
 int Window::drawableWidth() const { return impl_->drawableW; }
 int Window::drawableHeight() const { return impl_->drawableH; }
 bool Window::offscreen() const { return impl_->offscreen; }
+bool Window::hidden() const {
+  return !impl_->offscreen && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
 
 std::vector<uint8_t> Window::ReadPixels(int& width, int& height) const {
   width = drawableWidth();

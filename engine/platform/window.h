@@ -1,7 +1,9 @@
 #pragma once
-// The SDL2 host: a window (or a hidden offscreen surface) with an OpenGL ES 3.0 context,
-// and the event pump that turns SDL events into engine input. Implemented in sdl_window.cpp,
-// a desktop back end: builds without them keep only the types (WindowError, HostInput).
+// The host: a window (or a hidden offscreen surface) with an OpenGL ES 3.0 context, and the
+// event pump that turns the platform's events into engine input. Two implementations: the
+// desktop's SDL2 one (sdl_window.cpp, a desktop back end) and the browser's (web_window.cpp:
+// the page's canvas, WebGL 2, html5 events). Builds with neither keep only the types
+// (WindowError, HostInput).
 //
 // Rules:
 //  - Positions handed to Input are drawable pixels, origin bottom left (high-DPI aware).
@@ -11,7 +13,9 @@
 //  - A resize reaches Screen at once (the canvas scaler and the camera read it from there).
 //  - F11 toggles full screen; closing the window makes PumpEvents return false.
 //  - WaitUntil sleeps in SDL's event wait, not in a poll: an idle game costs no CPU
-//    between its steps.
+//    between its steps. In the browser the page's animation frames pace the frames and
+//    WaitUntil returns at once; touches and the mouse are handled on the canvas so that the
+//    page neither scrolls nor zooms under the game.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -70,6 +74,8 @@ class Window {
   int drawableWidth() const;
   int drawableHeight() const;
   bool offscreen() const;
+  // Minimised, or a page in the background: nothing of it is seen.
+  bool hidden() const;
 
   // The current back buffer as RGBA, rows from the top.
   std::vector<uint8_t> ReadPixels(int& width, int& height) const;
