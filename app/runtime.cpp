@@ -382,6 +382,13 @@ int Runtime::lastDrawCalls() const {
 
 void Runtime::WriteDump() const {
   if (options_.dump.empty()) return;
+  const nlohmann::json dump = Dump();
+  std::ofstream out(options_.dump);
+  if (out) out << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+  if (!out) throw std::runtime_error("cannot write dump " + options_.dump.string() + ": " + std::strerror(errno));
+}
+
+nlohmann::json Runtime::Dump() const {
   nlohmann::json dump;
   dump["frame"] = engine::Time::frameCount();
   dump["time"] = std::round(engine::Time::timeExact() * 1e6) / 1e6;
@@ -392,9 +399,7 @@ void Runtime::WriteDump() const {
   if (auto unsaved = engine::Store::UnsavedKeys(); !unsaved.empty()) dump["storeUnsaved"] = unsaved;
   if (window_) dump["render"] = window_->RenderDump();
   for (auto& provider : dumpProviders_) provider(dump);
-  std::ofstream out(options_.dump);
-  if (out) out << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
-  if (!out) throw std::runtime_error("cannot write dump " + options_.dump.string() + ": " + std::strerror(errno));
+  return dump;
 }
 
 int Runtime::Run(const Options& options) {

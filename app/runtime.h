@@ -111,6 +111,8 @@ class Runtime {
 
   const Options& options() const { return options_; }
   int framesRun() const { return framesRun_; }
+  // The state as --dump writes it at the end, taken now.
+  nlohmann::json Dump() const;
   // Draw calls of the last frame drawn; 0 when nothing draws (headless).
   int lastDrawCalls() const;
 

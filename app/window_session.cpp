@@ -28,6 +28,9 @@ std::string RecordedLine(int frame, const engine::HostInput& e) {
 #if TAPHEAP_DESKTOP_BACKENDS
 bool WindowSessionsAvailable() { return true; }
 std::unique_ptr<WindowSession> OpenWindowSession(const Options& options) { return OpenSdlWindowSession(options); }
+#elif defined(__EMSCRIPTEN__)
+bool WindowSessionsAvailable() { return true; }
+std::unique_ptr<WindowSession> OpenWindowSession(const Options& options) { return OpenWebWindowSession(options); }
 #else
 bool WindowSessionsAvailable() { return false; }
 std::unique_ptr<WindowSession> OpenWindowSession(const Options&) {

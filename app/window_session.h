@@ -12,8 +12,9 @@
 //    screenshot's frame and the one before it are drawn, or every frame with --stats.
 //  - A recorded event is written with the time of the frame it arrived in, which the
 //    script player delivers on that same frame.
-//  - The session lives in the desktop back ends (sdl_window_session.cpp). A build without
-//    them (TAPHEAP_DESKTOP_BACKENDS off, e.g. arm64) has none: opening one throws
+//  - The session lives in the desktop back ends (sdl_window_session.cpp), or in the web
+//    build's (web_window_session.cpp). A build without either (TAPHEAP_DESKTOP_BACKENDS
+//    off, e.g. arm64) has none: opening one throws
 //    engine::WindowError, so a window run falls back to headless and a drawing option
 //    (--screenshot, --stats) fails with that reason. This file is the only place that asks.
 #include <memory>
@@ -56,5 +57,9 @@ std::unique_ptr<WindowSession> OpenWindowSession(const Options& options);
 
 // The desktop session behind OpenWindowSession; defined only where the back ends are built.
 std::unique_ptr<WindowSession> OpenSdlWindowSession(const Options& options);
+// The browser's (web_window_session.cpp): the page's canvas, WebGL 2 and Web Audio; it
+// draws a frame only when the renderer says it would show something new, and keeps no
+// screenshot, --stats or --record (the page has its own tools for those).
+std::unique_ptr<WindowSession> OpenWebWindowSession(const Options& options);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need; only the missing ones.
+# Usage: install-deps.sh [--web]   (--web: also what the web build and its browser tests need)
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
@@ -10,6 +11,11 @@ packages=(
   mono-mcs mono-runtime
   python3
 )
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten node-acorn chromium)
+  # npm (for the browser tests' driver) may come with a Node.js of another origin.
+  command -v npm > /dev/null || packages+=(npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,9 @@
 #include "engine/render/gl/gl_renderer_impl.h"
 
+#if TAPHEAP_GL_IMGUI
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#endif
 
 #include <algorithm>
 
@@ -9,7 +11,9 @@
 #include "engine/core/visible_change.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/gl_shaders.h"
+#if TAPHEAP_GL_IMGUI
 #include "engine/render/gl/imgui_gui.h"
+#endif
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 
@@ -71,17 +75,21 @@ GlRenderer::Impl::Impl(const RendererConfig& config) {
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(sizeof(Vec2) * 2));
   glBindVertexArray(0);
 
+#if TAPHEAP_GL_IMGUI
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   LoadImGuiFont(fontFile.string());
   imgui = ImGui_ImplOpenGL3_Init("#version 300 es");
+#endif
 }
 
 GlRenderer::Impl::~Impl() {
   if (inFlight) glDeleteSync(inFlight);
+#if TAPHEAP_GL_IMGUI
   if (imgui) ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext();
+#endif
   for (auto& [m, g] : meshes) Free(g);
   Free(dynamicMesh);
   glDeleteTextures(1, &atlasTexture);

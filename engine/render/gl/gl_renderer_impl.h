@@ -4,6 +4,14 @@
 // UI pictures, registered painters, symbols), gl_text.cpp (the font and text), gl_world_pass.cpp
 // (meshes, shadows, particles) and gl_ui_pass.cpp (canvases and the immediate-mode pass).
 // Only these files include it.
+// The browser build has no ImGui library: the immediate-mode pass (the testers' value
+// debugger) is recorded there as everywhere but not painted.
+#if defined(__EMSCRIPTEN__)
+#define TAPHEAP_GL_IMGUI 0
+#else
+#define TAPHEAP_GL_IMGUI 1
+#endif
+
 #include <GLES3/gl3.h>
 
 #include <array>

@@ -1,7 +1,9 @@
 #include "engine/render/gl/gl_renderer_impl.h"
 
+#if TAPHEAP_GL_IMGUI
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#endif
 
 #include <algorithm>
 
@@ -9,7 +11,9 @@
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/screen.h"
+#if TAPHEAP_GL_IMGUI
 #include "engine/render/gl/imgui_gui.h"
+#endif
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -98,6 +102,10 @@ void GlRenderer::Impl::DrawUi(int width, int height) {
 }
 
 void GlRenderer::Impl::DrawImmediate(int width, int height) {
+#if !TAPHEAP_GL_IMGUI
+  (void)width;
+  (void)height;
+#else
   if (!imgui) return;
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
@@ -118,6 +126,7 @@ void GlRenderer::Impl::DrawImmediate(int width, int height) {
       stats.triangles += data->CmdLists[i]->IdxBuffer.Size / 3;
     }
   }
+#endif
 }
 
 }  // namespace engine
