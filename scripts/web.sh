@@ -4,7 +4,9 @@
 # Installs the missing web packages first (emscripten, node-acorn; uses sudo when not root).
 # So far it compiles every source of engine/, toolkit/, game/ and app/ except the desktop
 # back ends (SDL window and audio, GL renderer, SQLite store, SDL window session) into
-# objects; the web back end, the page, the browser store and the service worker come next.
+# objects; the store is engine/storage/web_store.cpp there (a key file that the browser
+# keeps through IDBFS: link with -lidbfs.js). The web back end, the page and the service
+# worker come next.
 # Objects are rebuilt only when their source or a header it includes has changed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,7 +51,8 @@ flags=(-std=c++20 -O2 -Wall -Wextra -ffp-contract=off
        -Wno-deprecated-experimental-coroutine)  # the library has coroutines only as experimental
 
 cd "$root"
-# The desktop back ends stay out: files named sdl_*, the gl/ folders, the SQLite store.
+# The desktop back ends stay out: files named sdl_*, the gl/ folders, the SQLite store
+# (web_store.cpp takes its place; the desktop builds compile that one to nothing).
 mapfile -t sources < <(find engine toolkit game app -name '*.cpp' \
   | grep -Ev '(^|/)sdl_[^/]*$|/gl/|^engine/storage/store\.cpp$' | sort)
 
@@ -92,7 +95,7 @@ if [ "$failed" -ne 0 ]; then
 fi
 
 echo "web.sh: built ${#sources[@]} objects of engine/, toolkit/, game/ and app/ in build-web/obj;" \
-  "not built yet: the web back end, the page, the browser store and the service worker"
+  "not built yet: the web back end, the page and the service worker"
 if [ "$build_only" -eq 0 ]; then
   echo "web.sh: nothing to serve yet (there is no page); use --build-only" >&2
   exit 1

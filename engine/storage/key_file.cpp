@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <system_error>
 
 #include "engine/storage/store.h"
 
@@ -18,11 +17,6 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Thrown by Decode: what makes the text no key file of ours.
-struct Damaged {
-  std::string reason;
-};
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -96,10 +90,11 @@ std::string Shown(std::string_view text) {
   return "'" + shown + "'";
 }
 
-std::map<std::string, int, std::less<>> Decode(std::string_view text) {
-  std::map<std::string, int, std::less<>> entries;
-  if (text.empty()) throw Damaged{"it is empty"};
-  if (text.back() != '\n') throw Damaged{"its last line is cut off (no line break at the end)"};
+// Reads `text` into `entries`; the reason when it is no key file of ours. Nothing here
+// throws: a damaged file is an everyday case and must not depend on exceptions.
+std::optional<std::string> Decode(std::string_view text, std::map<std::string, int, std::less<>>& entries) {
+  if (text.empty()) return std::string{"it is empty"};
+  if (text.back() != '\n') return std::string{"its last line is cut off (no line break at the end)"};
   size_t pos = 0;
   int lineNo = 0;
   auto next = [&]() -> std::optional<std::string_view> {
@@ -110,14 +105,14 @@ std::map<std::string, int, std::less<>> Decode(std::string_view text) {
     ++lineNo;
     return line;
   };
-  auto at = [&](const std::string& what) { return Damaged{"line " + std::to_string(lineNo) + ": " + what}; };
+  auto at = [&](const std::string& what) { return "line " + std::to_string(lineNo) + ": " + what; };
 
   const auto first = next();
   if (*first != KeyFile::kFormatLine)
-    throw Damaged{"its first line is " + Shown(*first) + ", not '" + std::string(KeyFile::kFormatLine) + "'"};
+    return std::string{"its first line is " + Shown(*first) + ", not '" + std::string(KeyFile::kFormatLine) + "'"};
   while (true) {
     const auto line = next();
-    if (!line) throw Damaged{"it ends after line " + std::to_string(lineNo) + " without its end line"};
+    if (!line) return std::string{"it ends after line " + std::to_string(lineNo) + " without its end line"};
     // Keys hold no raw tab, so a line with one is an entry even when its key reads "end 3".
     const size_t tab = line->find('\t');
     if (tab == std::string_view::npos && line->substr(0, 4) == "end ") {
@@ -125,24 +120,24 @@ std::map<std::string, int, std::less<>> Decode(std::string_view text) {
       size_t n = 0;
       auto [ptr, ec] = std::from_chars(count.data(), count.data() + count.size(), n);
       if (ec != std::errc() || ptr != count.data() + count.size() || count.empty())
-        throw at("the end line " + Shown(*line) + " does not give a number of keys");
+        return at("the end line " + Shown(*line) + " does not give a number of keys");
       if (n != entries.size())
-        throw at("the end line counts " + std::to_string(n) + " key(s), the file holds " +
+        return at("the end line counts " + std::to_string(n) + " key(s), the file holds " +
                  std::to_string(entries.size()));
-      if (pos != text.size()) throw at("there is more after the end line");
-      return entries;
+      if (pos != text.size()) return at("there is more after the end line");
+      return std::nullopt;
     }
-    if (tab == std::string_view::npos) throw at(Shown(*line) + " has no tab between key and value");
+    if (tab == std::string_view::npos) return at(Shown(*line) + " has no tab between key and value");
     const std::string_view escaped = line->substr(0, tab), valueText = line->substr(tab + 1);
     auto key = Unescape(escaped);
-    if (!key) throw at("the key " + Shown(escaped) + " holds a raw control byte or a bad escape");
+    if (!key) return at("the key " + Shown(escaped) + " holds a raw control byte or a bad escape");
     int value = 0;
     auto [ptr, ec] = std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
     if (ec == std::errc::result_out_of_range)
-      throw at("the value " + Shown(valueText) + " of '" + Escape(*key) + "' does not fit in 32 bits");
+      return at("the value " + Shown(valueText) + " of '" + Escape(*key) + "' does not fit in 32 bits");
     if (ec != std::errc() || ptr != valueText.data() + valueText.size() || valueText.empty())
-      throw at("the value " + Shown(valueText) + " of '" + Escape(*key) + "' is not a whole number");
-    if (!entries.emplace(std::move(*key), value).second) throw at("the key '" + std::string(escaped) + "' comes twice");
+      return at("the value " + Shown(valueText) + " of '" + Escape(*key) + "' is not a whole number");
+    if (!entries.emplace(std::move(*key), value).second) return at("the key '" + std::string(escaped) + "' comes twice");
   }
 }
 
@@ -168,25 +163,24 @@ fs::path BrokenName(const fs::path& file) {
   }
 }
 
-[[noreturn]] void Raise(int error, const std::string& what) { throw std::system_error(error, std::generic_category(), what); }
-
-std::string ReadAll(const fs::path& path, bool& missing) {
+// The bytes of `path` into `out`; the reason when they cannot be read. A missing file reads
+// as empty, with `missing` set.
+std::optional<std::string> ReadAll(const fs::path& path, std::string& out, bool& missing) {
   missing = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
       missing = true;
-      return {};
+      return std::nullopt;
     }
-    Raise(errno, "the file cannot be read");
+    return std::string("the file cannot be read: ") + std::strerror(errno);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int error = S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
     ::close(fd);
-    Raise(error, "it is not a plain file");
+    return std::string("it is not a plain file: ") + std::strerror(error);
   }
-  std::string out;
   char buf[16384];
   while (true) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -194,13 +188,13 @@ std::string ReadAll(const fs::path& path, bool& missing) {
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      Raise(error, "the file cannot be read");
+      return std::string("the file cannot be read: ") + std::strerror(error);
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  return out;
+  return std::nullopt;
 }
 
 std::string TempPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp."; }
@@ -254,26 +248,20 @@ bool KeyFile::Load() {
   RemoveLeftovers();
   bool missing = false;
   std::string text;
-  try {
-    text = ReadAll(path_, missing);
-  } catch (const std::system_error& e) {
-    throw StoreError("cannot open store " + path_.string() + ": " + e.what());
-  }
+  if (auto why = ReadAll(path_, text, missing)) throw StoreError("cannot open store " + path_.string() + ": " + *why);
   if (missing) return false;
-  try {
-    entries_ = Decode(text);
-    return false;
-  } catch (const Damaged& d) {
-    const fs::path target = BrokenName(path_);
-    std::error_code ec;
-    fs::rename(path_, target, ec);
-    if (ec)
-      throw StoreError("store " + path_.string() + " is not usable (" + d.reason + ") and could not be moved aside to " +
-                       target.string() + ": " + ec.message());
-    warnings_.push_back("store " + path_.string() + " is not usable (" + d.reason + "); moved it aside to " +
-                        target.string() + " and started a fresh store");
-    return true;
-  }
+  const auto damage = Decode(text, entries_);
+  if (!damage) return false;
+  entries_.clear();
+  const fs::path target = BrokenName(path_);
+  std::error_code ec;
+  fs::rename(path_, target, ec);
+  if (ec)
+    throw StoreError("store " + path_.string() + " is not usable (" + *damage + ") and could not be moved aside to " +
+                     target.string() + ": " + ec.message());
+  warnings_.push_back("store " + path_.string() + " is not usable (" + *damage + "); moved it aside to " +
+                      target.string() + " and started a fresh store");
+  return true;
 }
 
 void KeyFile::CheckWritable() const {
@@ -322,40 +310,41 @@ std::vector<std::string> KeyFile::TakeWarnings() {
   return out;
 }
 
-void KeyFile::Write(const std::string& text) const {
+std::optional<std::string> KeyFile::Write(const std::string& text) const {
   if (!path_.parent_path().empty()) {
     std::error_code ignored;  // a folder that cannot be made shows up as the open's error
     fs::create_directories(path_.parent_path(), ignored);
   }
   const fs::path temp = TemporaryPath();
   const std::string tempName = temp.filename().string();
+  auto failure = [&](const std::string& what, int error) { return what + " " + tempName + ": " + std::strerror(error); };
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Raise(errno, "cannot create the temporary file " + tempName);
+  if (fd < 0) return failure("cannot create the temporary file", errno);
   auto fail = [&](const std::string& what) {
     const int error = errno;
     ::close(fd);
     ::unlink(temp.c_str());
-    Raise(error, what);
+    return failure(what, error);
   };
   std::string_view rest = text;
   while (!rest.empty()) {
     const ssize_t n = ::write(fd, rest.data(), rest.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("cannot write the temporary file " + tempName);
+      return fail("cannot write the temporary file");
     }
     rest.remove_prefix(static_cast<size_t>(n));
   }
-  if (::fsync(fd) != 0) fail("cannot flush the temporary file " + tempName);
+  if (::fsync(fd) != 0) return fail("cannot flush the temporary file");
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
-    Raise(error, "cannot close the temporary file " + tempName);
+    return failure("cannot close the temporary file", error);
   }
   if (::rename(temp.c_str(), path_.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
-    Raise(error, "cannot replace the file with the temporary file " + tempName);
+    return failure("cannot replace the file with the temporary file", error);
   }
   // The rename itself reaches the disk with the folder; a folder that cannot be synced
   // still holds the new file.
@@ -365,14 +354,13 @@ void KeyFile::Write(const std::string& text) const {
     ::fsync(dir);
     ::close(dir);
   }
+  return std::nullopt;
 }
 
 bool KeyFile::Save() {
   if (!HasUnsaved()) return true;
-  try {
-    Write(Encode(entries_));
-  } catch (const std::system_error& e) {
-    const std::string reason = e.what();
+  if (auto failed = Write(Encode(entries_))) {
+    const std::string& reason = *failed;
     if (trouble_ != reason)
       warnings_.push_back("store " + path_.string() + ": cannot save " + std::to_string(UnsavedCount()) +
                           " change(s), keeping them to try again: " + reason);

@@ -23,6 +23,8 @@
 //    UnsavedKeys lists them, Trouble says why, and the next Save writes them all. The
 //    warnings (a failed save, saved again, a file moved aside) are collected for the caller
 //    to log (TakeWarnings), so it can log them outside its own lock.
+//  - Only StoreError is ever raised; a damaged file and a failed save are handled without
+//    exceptions.
 //  - Not thread-safe: the store serialises its calls.
 #include <cstddef>
 #include <filesystem>
@@ -74,7 +76,7 @@ class KeyFile {
   static std::string Encode(const std::map<std::string, int, std::less<>>& entries);
 
  private:
-  void Write(const std::string& text) const;  // throws std::system_error
+  std::optional<std::string> Write(const std::string& text) const;  // why it failed
   void RemoveLeftovers() const;
 
   std::filesystem::path path_;
