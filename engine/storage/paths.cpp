@@ -34,6 +34,10 @@ std::filesystem::path BesideProgram(const std::string& name) {
 }  // namespace
 
 std::filesystem::path Paths::DefaultDataDir() {
+#if defined(__EMSCRIPTEN__)
+  // The page's own file system: the browser keeps this folder (web_persist.h).
+  return "/tapheap";
+#endif
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tapheap";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "tapheap";

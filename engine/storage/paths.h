@@ -5,7 +5,8 @@
 namespace engine {
 
 // Where the game keeps its files. Set once at start-up from --data-dir, else
-// $XDG_DATA_HOME/tapheap, else ~/.local/share/tapheap. Created on first use.
+// $XDG_DATA_HOME/tapheap, else ~/.local/share/tapheap; in the web build "/tapheap", which
+// the browser keeps (web_persist.h). Created on first use.
 class Paths {
  public:
   static std::filesystem::path DataDir();

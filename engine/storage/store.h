@@ -37,9 +37,19 @@ class StoreError : public std::runtime_error {
 // in its place, a read-only data directory) is left alone and raises StoreError, which
 // names the file and the reason (a read-only file system or a folder the game may not
 // write is named as such). Main thread use; calls are serialised.
+//
+// The web build has no SQLite: the same calls with the same rules keep the entries in one
+// plain key file (key_file.h), Paths::DataDir()/"store.keys", rewritten whole and renamed
+// into place on every write (no log beside it; a file moved aside is store.keys.broken-..).
+// After each committed write it has the browser copy the data directory to its persistent
+// storage (web_persist.h).
 class Store {
  public:
+#if defined(__EMSCRIPTEN__)
+  static constexpr const char* kFileName = "store.keys";
+#else
   static constexpr const char* kFileName = "store.sqlite";
+#endif
 
   // The stored value, or `defaultValue` when the key is absent. A value that is no number
   // (text or a blob, written by another program) reads as `defaultValue` too, with a
@@ -70,7 +80,8 @@ class Store {
   // lost); the next call opens it again.
   static void Close();
   // Whether `path`, however spelled (relative, through links, ..), is the store file of
-  // the current data directory or one of the files SQLite keeps beside it.
+  // the current data directory or one of the files SQLite (or the key file's write) keeps
+  // beside it.
   static bool IsStoreFile(const std::filesystem::path& path);
   // The file the store uses for the current data directory.
   static std::filesystem::path FilePath();

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/storage/web_persist.h"
+
 namespace Trevalin {
 namespace {
 
@@ -145,6 +147,7 @@ void AtomicFile::Commit() {
     ::fsync(dir);
     ::close(dir);
   }
+  engine::web::NoteWrite();  // the browser keeps the new file too
 }
 
 InputFile::InputFile(std::string path) : path_(std::move(path)) {

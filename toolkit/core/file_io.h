@@ -8,7 +8,8 @@ namespace Trevalin {
 // to disk and renames over the target, so a crash leaves either the old file or the new one.
 // Dropped without Commit, the temporary file is removed and the target stays as it was.
 // A process killed mid-save leaves its temporary file behind; RemoveStaleTemporaries
-// clears those. Failures throw std::system_error naming the file.
+// clears those. Failures throw std::system_error naming the file. A commit, like a saver's
+// delete, tells engine::web::NoteWrite, so that the web build's browser keeps the file.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);  // creates the folder if needed and opens the temporary file

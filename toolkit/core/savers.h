@@ -8,6 +8,7 @@
 
 #include "engine/services/log.h"
 #include "engine/storage/paths.h"
+#include "engine/storage/web_persist.h"
 #include "toolkit/core/data.h"
 #include "toolkit/core/file_io.h"
 #include "toolkit/core/json_format.h"
@@ -41,7 +42,7 @@ class ISaver {
   // Removes the file if there is one.
   void Delete() {
     const std::string path = GetPath();
-    if (std::filesystem::exists(path)) std::filesystem::remove(path);
+    if (std::filesystem::exists(path) && std::filesystem::remove(path)) engine::web::NoteWrite();
   }
 
  protected:
