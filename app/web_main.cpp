@@ -2,6 +2,7 @@
 // command line; the game then runs from the browser's animation frames, one frame each,
 // until the page goes away. window.tapheap (app/web/pre.js) reads the state through the
 // functions exported here.
+#if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "app/autoplay.h"
 #include "app/game_setup.h"
 #include "app/runtime.h"
+#include "engine/storage/web_persist.h"
 #include "engine/ui/ui_controls.h"
 
 namespace {
@@ -74,23 +76,42 @@ EMSCRIPTEN_KEEPALIVE char* tapheap_control_point(const char* name) {
 
 }  // extern "C"
 
-int main(int argc, char** argv) {
-  app::Runtime* rt = TheRuntime();
-  int status = 0;
+namespace {
+
+void StartGame(const app::Options& options) {
+  int status = 1;
   try {
-    app::InstallGame(*rt);
-    app::Options options;
-    status = rt->ParseCommandLine(argc, argv, options);
-    if (status < 0) status = rt->Start(options);
+    status = TheRuntime()->Start(options);
   } catch (const std::exception& e) {
     std::cerr << "tapheap: error: " << e.what() << "\n";
-    status = 1;
   }
   if (status != 0) {
     ReportEnd(status);
+    return;
+  }
+  // 0: the browser's animation frames; no simulated endless loop, the caller returns.
+  emscripten_set_main_loop(Frame, 0, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Runtime* rt = TheRuntime();
+  static app::Options options;
+  int status = 1;
+  try {
+    app::InstallGame(*rt);
+    status = rt->ParseCommandLine(argc, argv, options);
+  } catch (const std::exception& e) {
+    std::cerr << "tapheap: error: " << e.what() << "\n";
+  }
+  if (status >= 0) {
+    ReportEnd(status);
     return status;
   }
-  // 0: the browser's animation frames; no simulated endless loop, main returns now.
-  emscripten_set_main_loop(Frame, 0, 0);
+  // The saved progress is read from the browser's storage first; the game starts after.
+  engine::web::MountPersistentDataDir([] { StartGame(options); });
   return 0;
 }
+
+#endif  // __EMSCRIPTEN__

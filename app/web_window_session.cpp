@@ -1,5 +1,6 @@
 // The browser's window session: the page's canvas, the GL renderer on WebGL 2 and the
 // page's Web Audio. Built only for the web; the page's animation frames step the run.
+#if defined(__EMSCRIPTEN__)
 #include "app/window_session.h"
 
 #include <chrono>
@@ -79,3 +80,5 @@ std::unique_ptr<WindowSession> OpenWebWindowSession(const Options& options) {
 }
 
 }  // namespace app
+
+#endif  // __EMSCRIPTEN__

@@ -1,10 +1,10 @@
-// Runs before the game: the URL's options become the command line, the saved progress is
-// read from the browser's storage, and window.tapheap gives a test the game's state.
+// Runs before the game: the URL's options become the command line, and window.tapheap
+// gives a test the game's state (the saved progress is read in by the game's main).
 (function () {
   // Only the options that make sense in a page; anything else in the URL is left alone.
   const flags = { autoplay: '--autoplay', dev: '--dev' };
   const values = { seed: '--seed', 'play-levels': '--play-levels' };
-  const args = ['--data-dir', '/save'];
+  const args = [];
   const params = new URLSearchParams(window.location.search);
   for (const [name, value] of params) {
     if (flags[name] && value !== '0' && value !== 'false') args.push(flags[name]);
@@ -15,17 +15,6 @@
   const status = document.getElementById('status');
   Module.setStatus = function (text) { if (status) status.textContent = text ? 'Loading\u2026' : ''; };
   Module.printErr = function (text) { console.error(text); };
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    // IndexedDB behind the save folder: read it in before main runs.
-    FS.mkdir('/save');
-    FS.mount(IDBFS, {}, '/save');
-    Module.addRunDependency('tapheap-save');
-    FS.syncfs(true, function (err) {
-      if (err) console.warn('tapheap: saved progress could not be read: ' + err);
-      Module.removeRunDependency('tapheap-save');
-    });
-  });
   Module.onRuntimeInitialized = function () { if (status) status.remove(); };
 
   // Drawable pixels from the bottom left -> page coordinates, for touches.

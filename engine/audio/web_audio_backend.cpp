@@ -1,3 +1,4 @@
+#if defined(__EMSCRIPTEN__)
 #include "engine/audio/web_audio_backend.h"
 
 #include <emscripten.h>
@@ -143,3 +144,5 @@ void WebAudioBackend::SetPaused(int voiceId, bool paused) { WebAudioPause(voiceI
 void WebAudioBackend::SetListenerPaused(bool paused) { WebAudioListenerPause(paused ? 1 : 0); }
 
 }  // namespace engine
+
+#endif  // __EMSCRIPTEN__

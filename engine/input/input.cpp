@@ -57,6 +57,9 @@ struct State {
   std::array<bool, kButtons> buttonDown{}, buttonUp{};
   std::unordered_map<int, Pointer> pointers;  // held pointers
   std::vector<Event> queue;
+  // The primary pointer: the mouse (id 0), or on a touch screen the finger that went down
+  // while no pointer was held, until it is lifted.
+  int primary = 0;
 };
 
 State& S() {
@@ -68,7 +71,7 @@ bool ValidKey(Key k) { return static_cast<int>(k) > 0 && static_cast<int>(k) < k
 
 // Button 0 is the primary pointer only; other buttons are whichever pointers use them.
 int ButtonOf(int pointerId, int button) {
-  if (button == 0) return pointerId == 0 ? 0 : -1;
+  if (button == 0) return pointerId == S().primary ? 0 : -1;
   return button > 0 && button < kButtons ? button : -1;
 }
 
@@ -91,8 +94,11 @@ void ApplyPointer(const PointerEvent& e) {
   data.pointerId = e.pointerId;
   data.position = e.position;
   auto it = s.pointers.find(e.pointerId);
+  bool isPrimary = e.pointerId == s.primary;
   if (e.kind == PointerEventKind::Down) {
     bool wasHeld = it != s.pointers.end();
+    if (!wasHeld && e.button == 0 && (s.pointers.empty() || e.pointerId == 0)) s.primary = e.pointerId;
+    isPrimary = e.pointerId == s.primary;
     Pointer& p = s.pointers[e.pointerId];
     if (!wasHeld) p.button = e.button;
     p.last = p.press = e.position;
@@ -118,11 +124,12 @@ void ApplyPointer(const PointerEvent& e) {
           if (--s.buttonHolders[b] == 0) s.buttonUp[b] = true;
         }
         s.pointers.erase(it);
+        if (e.pointerId == s.primary) s.primary = 0;
       }
     }
   }
-  // The primary pointer is the mouse on a touch screen.
-  if (e.pointerId == 0 && e.kind != PointerEventKind::Exit) s.mouse = e.position;
+  // The mouse position follows the primary pointer: the first finger on a touch screen.
+  if ((e.pointerId == 0 || isPrimary) && e.kind != PointerEventKind::Exit) s.mouse = e.position;
   UiEventSystem::Dispatch(e.kind, data);
 }
 

@@ -35,7 +35,9 @@ class Input {
   static bool GetKeyDown(Key key);
   static bool GetKeyUp(Key key);
 
-  // Pixels, origin bottom left; follows the mouse and the primary pointer (id 0).
+  // Pixels, origin bottom left; follows the mouse (pointer 0) and the primary pointer: the
+  // mouse, or on a touch screen the finger that went down while no pointer was held,
+  // until it is lifted (so a tap with a finger picks where it touched).
   static Vec3 mousePosition();
   // Button 0 is the primary pointer (the left mouse button or the first touch);
   // 1 and 2 are pointers pressed with those buttons.

@@ -1,5 +1,6 @@
 // The browser host behind window.h: the page's canvas with a WebGL 2 context, and the
 // page's pointer, touch, key, resize and visibility events. Built only for the web.
+#if defined(__EMSCRIPTEN__)
 #include "engine/platform/window.h"
 
 #include <GLES3/gl3.h>
@@ -232,3 +233,5 @@ void Window::SetInputObserver(std::function<void(const HostInput&)> observer) { 
 Key Window::KeyFromScancode(int) { return Key::None; }  // no SDL scancodes in the browser
 
 }  // namespace engine
+
+#endif  // __EMSCRIPTEN__

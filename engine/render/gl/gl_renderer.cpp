@@ -181,7 +181,10 @@ void GlRenderer::Impl::Render(int width, int height) {
   }
   DrawUi(width, height);
   DrawImmediate(width, height);
+#if !defined(__EMSCRIPTEN__)
+  // The browser paces its frames itself and cannot wait on a fence.
   inFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
   glFlush();
 }
 

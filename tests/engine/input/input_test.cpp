@@ -113,6 +113,34 @@ TEST_F(InputTest, MouseFollowsThePrimaryPointerOnly) {
   EXPECT_FALSE(Input::GetMouseButtonUp(0));
 }
 
+// On a touch screen there is no mouse: the first finger down is the primary pointer until
+// it is lifted, so a tap with a finger is a click where it touched.
+TEST_F(InputTest, TheFirstFingerDownIsThePrimaryPointerUntilLifted) {
+  Pointer(PointerEventKind::Down, 10, {50, 60});
+  EXPECT_EQ(Input::mousePosition(), Vec3(50, 60, 0));
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  Pointer(PointerEventKind::Down, 11, {300, 400});  // the second finger is not
+  Pointer(PointerEventKind::Drag, 11, {310, 410});
+  EXPECT_EQ(Input::mousePosition(), Vec3(50, 60, 0));
+  Pointer(PointerEventKind::Drag, 10, {55, 65});
+  EXPECT_EQ(Input::mousePosition(), Vec3(55, 65, 0));
+  Pointer(PointerEventKind::Up, 10, {56, 66});
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_EQ(Input::mousePosition(), Vec3(56, 66, 0));
+  // Finger 11 is still down but does not become the primary pointer on its own.
+  Pointer(PointerEventKind::Drag, 11, {320, 420});
+  EXPECT_EQ(Input::mousePosition(), Vec3(56, 66, 0));
+  Pointer(PointerEventKind::Up, 11, {320, 420});
+  Input::BeginFrame();
+  // The next touch, with nothing held, is primary again; the mouse takes over from a finger.
+  Pointer(PointerEventKind::Down, 12, {70, 80});
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  Pointer(PointerEventKind::Up, 12, {70, 80});
+  Pointer(PointerEventKind::Down, 0, {90, 95});
+  EXPECT_EQ(Input::mousePosition(), Vec3(90, 95, 0));
+  EXPECT_TRUE(Input::GetMouseButton(0));
+}
+
 TEST_F(InputTest, EventsApplyInQueueOrder) {
   // The press is seen at its own position even though the mouse moves on afterwards.
   auto* canvas = MakeCanvas();

@@ -1,0 +1,221 @@
+// The web build in headless Chromium, played with touches as a phone sends them.
+// Usage: node browser_test.mjs BUILD_WEB_DIR OUT_DIR   (run by scripts/test-web.sh)
+// Prints one line per check ("ok - ..." / "not ok - ...") and a closing "web tests: N passed,
+// N failed"; exits non-zero when a check failed. Screenshots go to OUT_DIR.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const [buildDir, outDir] = process.argv.slice(2);
+if (!buildDir || !outDir) {
+  console.error('usage: node browser_test.mjs BUILD_WEB_DIR OUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+const root = process.env.TAPHEAP_ROOT || path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+let passed = 0, failed = 0;
+function check(ok, what, detail) {
+  if (ok) { passed++; console.log(`ok - ${what}`); }
+  else { failed++; console.log(`not ok - ${what}${detail ? ': ' + detail : ''}`); }
+  return ok;
+}
+
+// The project's own server on a free port.
+function serve() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', [path.join(root, 'scripts/web_serve.py'), buildDir, '--port', '0'],
+                         { stdio: ['ignore', 'pipe', 'inherit'] });
+    server.stdout.on('data', (d) => {
+      const m = /http:\/\/[\d.]+:(\d+)\//.exec(String(d));
+      if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/` });
+    });
+    server.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(page, fn, what, timeoutMs = 60000, arg) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await page.evaluate(fn, arg);
+      if (last) return last;
+    } catch (e) { last = String(e); }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+}
+
+const dump = (page) => page.evaluate(() => window.tapheap && window.tapheap.dump());
+// The game has drawn its first frame of a level.
+const drawn = (page) => waitFor(page, () => {
+  const d = window.tapheap && Module.calledRun && window.tapheap.dump();
+  return d && d.render && d.render.framesDrawn >= 1 && d.blocks && d.blocks.length > 0 ? d : null;
+}, 'the first frame');
+
+// Touches through the DevTools protocol, as a phone's screen sends them.
+async function touch(cdp, points, type) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i + 1, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+async function tap(cdp, p) {
+  await touch(cdp, [p], 'touchStart');
+  await sleep(60);
+  await touch(cdp, [], 'touchEnd');
+}
+async function drag(cdp, from, to, steps = 12) {
+  await touch(cdp, [from], 'touchStart');
+  for (let i = 1; i <= steps; i++) {
+    await sleep(16);
+    const t = i / steps;
+    await touch(cdp, [{ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t }], 'touchMove');
+  }
+  await sleep(16);
+  await touch(cdp, [], 'touchEnd');
+}
+async function pinch(cdp, centre, fromGap, toGap, steps = 12) {
+  const at = (gap) => [{ x: centre.x - gap / 2, y: centre.y }, { x: centre.x + gap / 2, y: centre.y }];
+  await touch(cdp, at(fromGap), 'touchStart');
+  for (let i = 1; i <= steps; i++) {
+    await sleep(16);
+    await touch(cdp, at(fromGap + (toGap - fromGap) * i / steps), 'touchMove');
+  }
+  await sleep(16);
+  await touch(cdp, [], 'touchEnd');
+}
+
+// Distinct colours on the canvas: a blank or single-colour frame has a handful.
+const canvasColours = (page) => page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const copy = document.createElement('canvas');
+  copy.width = c.width; copy.height = c.height;
+  const g = copy.getContext('2d');
+  g.drawImage(c, 0, 0);
+  const px = g.getImageData(0, 0, copy.width, copy.height).data;
+  const seen = new Set();
+  for (let i = 0; i < px.length; i += 4 * 7) seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+  return seen.size;
+});
+
+async function main() {
+  const { server, url } = await serve();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tapheap-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox',
+           '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
+           '--disable-renderer-backgrounding'],
+  });
+  const logs = [];
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => logs.push(`[${m.type()}] ${m.text()}`));
+    page.on('pageerror', (e) => logs.push(`[pageerror] ${e.message}`));
+    // A phone held upright.
+    await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const cdp = await page.target().createCDPSession();
+
+    const started = Date.now();
+    await page.goto(url + '?seed=1', { waitUntil: 'load' });
+    let d = await drawn(page);
+    console.log(`# first frame ${Date.now() - started} ms after navigation`);
+    check(d.level.template === 0, 'the page starts at the first level', JSON.stringify(d.level));
+    check(d.render.size[0] === 720 && d.render.size[1] === 1280, 'the canvas fills the screen at the pixel ratio',
+          JSON.stringify(d.render.size));
+    await page.screenshot({ path: path.join(outDir, 'web-first-level.png') });
+    const colours = await canvasColours(page);
+    check(colours > 50, 'the first level is drawn (the picture is not blank)', `${colours} colours`);
+    check(await page.evaluate(() => getComputedStyle(document.body).touchAction === 'none' &&
+                                    document.scrollingElement.scrollHeight <= window.innerHeight),
+          'the page neither scrolls nor zooms under the game');
+
+    // Level 1 with touches alone: each tap where the built-in player would tap.
+    const inTray = (x) => x.tray.filter((t) => t !== null).length + x.blocks.filter((b) => b.isMatched).length;
+    let taps = 0;
+    for (; taps < 40; taps++) {
+      d = await dump(page);
+      if (d.ui.successPanel || d.ui.failedPanel) break;
+      const p = await page.evaluate(() => window.tapheap.nextTap());
+      if (!p) { await sleep(100); continue; }
+      const before = inTray(d);
+      await tap(cdp, p);
+      if (taps === 0) {
+        const after = await waitFor(page, (n) => {
+          const x = window.tapheap.dump();
+          return x.tray.filter((t) => t !== null).length + x.blocks.filter((b) => b.isMatched).length > n ? x : null;
+        }, 'the tapped block in the tray', 5000, before).catch(() => null);
+        check(after !== null, 'a touch tap on a block sends it to the tray');
+      }
+      await sleep(400);
+    }
+    d = await waitFor(page, () => window.tapheap.dump().ui.successPanel ? window.tapheap.dump() : null,
+                      'the success panel', 15000).catch(() => dump(page));
+    check(d.ui.successPanel === true, 'the first level is won with touches', `${taps} taps`);
+    await sleep(1500);  // the panel's own motion
+    await page.screenshot({ path: path.join(outDir, 'web-success-panel.png') });
+    const cont = await waitFor(page, () => window.tapheap.controlPoint('ContinueButton'), 'the Continue button', 10000);
+    await tap(cdp, cont);
+    d = await waitFor(page, () => {
+      const x = window.tapheap.dump();
+      return x.level && x.level.template === 1 && x.blocks.length > 0 ? x : null;
+    }, 'the second level after Continue', 15000).catch(() => dump(page));
+    check(d.level.template === 1, 'Continue, pressed by a touch, goes on to level 2', JSON.stringify(d.level));
+    const stored = d.store;
+    // The browser's storage has the win before the page goes.
+    await waitFor(page, () => Module._tapheap_web_persist_idle && Module._tapheap_web_persist_idle(), 'the save', 10000);
+
+    await page.reload({ waitUntil: 'load' });
+    d = await drawn(page);
+    check(d.level.template === 1, 'after a reload the game starts at level 2', JSON.stringify(d.level));
+    check(d.store.LevelKey === 1 && d.store.MoneyCountKey > 0 && d.store.MoneyCountKey === stored.MoneyCountKey,
+          'the reload keeps the coins and the level', `${JSON.stringify(stored)} -> ${JSON.stringify(d.store)}`);
+
+    // One finger turns the heap, two fingers spread zoom in.
+    const centre = { x: 180, y: 320 };
+    await sleep(500);
+    const before = (await dump(page)).camera;
+    await drag(cdp, { x: 100, y: 330 }, { x: 260, y: 330 });
+    await sleep(800);
+    const turned = (await dump(page)).camera;
+    check(JSON.stringify(turned.pivotRotation.quaternion) !== JSON.stringify(before.pivotRotation.quaternion),
+          'a one-finger drag turns the heap', `${before.pivotRotation.euler} -> ${turned.pivotRotation.euler}`);
+    await pinch(cdp, centre, 60, 260);
+    await sleep(800);
+    const zoomed = (await dump(page)).camera;
+    check(zoomed.zoomFactor !== turned.zoomFactor, 'a two-finger spread changes the zoom',
+          `${turned.zoomFactor} -> ${zoomed.zoomFactor}`);
+
+    // Offline: the worker's copy loads the game.
+    await waitFor(page, () => navigator.serviceWorker && navigator.serviceWorker.controller !== null, 'the service worker', 20000)
+      .catch(() => null);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await page.reload({ waitUntil: 'load' });
+    d = await drawn(page).catch((e) => ({ error: String(e) }));
+    check(d.render && d.render.framesDrawn >= 1 && d.level.template === 1,
+          'with the network off a reload still loads the game, at level 2', d.error || JSON.stringify([d.level, d.store]));
+    await page.screenshot({ path: path.join(outDir, 'web-offline.png') });
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  } catch (e) {
+    check(false, 'the browser run', e.stack || String(e));
+  } finally {
+    if (failed) console.log(logs.slice(-40).map((l) => '# ' + l).join('\n'));
+    await browser.close();
+    server.kill();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`web tests: ${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main();
