@@ -8,9 +8,16 @@
 # Installs what is missing first: the native packages, Debian's aarch64 cross compiler, qemu-user
 # and the arm64 libraries through multiarch. Ends with "tests: N passed, N failed"; exits non-zero
 # if anything failed. TAPHEAP_JOBS sets the build jobs (default: nproc).
+# With --build-only it only makes the cross build (what CI does: the emulated run takes long).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${TAPHEAP_JOBS:-$(nproc)}"
+build_only=0
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=1 ;;
+  *) echo "test-arm64.sh: unknown argument '$1' (known: --build-only)" >&2; exit 2 ;;
+esac
 
 bash "$root/scripts/install-deps.sh"
 
@@ -37,15 +44,21 @@ if [ ${#missing[@]} -gt 0 ] || [ "$have_qemu" -eq 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "== build/ (x86-64, for the comparison)"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$jobs" --target tapheap toolkit_tests
+if [ "$build_only" -eq 0 ]; then
+  echo "== build/ (x86-64, for the comparison)"
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build" -j"$jobs" --target tapheap toolkit_tests
+fi
 
 echo "== build-arm64/ (cross build, run under qemu-aarch64)"
 # The same optimisation as build/, without debug information and benchmarks, to save compile time.
 cmake -S "$root" -B "$root/build-arm64" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DTAPHEAP_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" >/dev/null
 cmake --build "$root/build-arm64" -j"$jobs"
+if [ "$build_only" -eq 1 ]; then
+  echo "arm64 cross build: built (its tests run under qemu with: bash scripts/test-arm64.sh)"
+  exit 0
+fi
 
 status=0
 summary="$(mktemp)"

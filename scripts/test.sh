@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: a normal build in build/ and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/; then the arm64 cross
-# build under qemu (scripts/test-arm64.sh).
+# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/; the fuzzers; the web
+# build in headless Chromium (scripts/test-web.sh); and the arm64 cross build. The arm64
+# tests under qemu take long and run by hand: bash scripts/test-arm64.sh.
 # Exits non-zero if a build or any test fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" --web
 
 status=0
 # Line tables only (-g1): stack traces keep file and line, and the builds take half the time.
@@ -42,10 +43,13 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "== fuzzers: save files, level files, scripts (clang, libFuzzer)"
 TOOLKIT_FUZZ_BUILD="$root/build-fuzz" bash "$root/tests/toolkit/fuzz/run.sh" "${TAPHEAP_FUZZ_SECONDS:-30}" || status=1
 
-echo "== build-arm64/ (cross build, tests under qemu-aarch64)"
-arm64_log="$(mktemp)"
-trap 'rm -f "$summary" "$arm64_log"' EXIT
-bash "$root/scripts/test-arm64.sh" | tee "$arm64_log" || status=1
+echo "== build-web/ (the web build, played in headless Chromium)"
+web_log="$(mktemp)"
+trap 'rm -f "$summary" "$web_log"' EXIT
+bash "$root/scripts/test-web.sh" | tee "$web_log" || status=1
+
+echo "== build-arm64/ (cross build; its tests under qemu: bash scripts/test-arm64.sh)"
+bash "$root/scripts/test-arm64.sh" --build-only || status=1
 
 # One closing line over all builds: "N passed, N failed".
 total=0
@@ -54,9 +58,9 @@ while read -r f t; do
   total=$((total + t))
   failed=$((failed + f))
 done < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$summary")
-arm64_counts="$(sed -n 's/^tests: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$arm64_log" | tail -1)"
-if [ -n "$arm64_counts" ]; then
-  read -r p f <<<"$arm64_counts"
+web_counts="$(sed -n 's/^web tests: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$web_log" | tail -1)"
+if [ -n "$web_counts" ]; then
+  read -r p f <<<"$web_counts"
   total=$((total + p + f))
   failed=$((failed + f))
 else
