@@ -25,6 +25,10 @@ app::Runtime* TheRuntime() {
   return runtime;
 }
 
+// Set once the saved progress was read in and the run started: before, the state (and the
+// store) must not be touched, or the store would open on an empty folder.
+bool started = false;
+
 char* Copy(const std::string& text) {
   char* out = static_cast<char*>(std::malloc(text.size() + 1));
   if (out) std::memcpy(out, text.c_str(), text.size() + 1);
@@ -52,8 +56,10 @@ void Frame() {
 
 extern "C" {
 
-// The state as --dump writes it, as JSON text; the caller frees it.
+// The state as --dump writes it, as JSON text ("null" until the game has started); the
+// caller frees it.
 EMSCRIPTEN_KEEPALIVE char* tapheap_dump() {
+  if (!started) return Copy("null");
   try {
     return Copy(TheRuntime()->Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } catch (const std::exception& e) {
@@ -64,12 +70,14 @@ EMSCRIPTEN_KEEPALIVE char* tapheap_dump() {
 // Where the built-in player would tap now, [x, y] in drawable pixels from the bottom left,
 // or null: lets a browser test touch the blocks a person would.
 EMSCRIPTEN_KEEPALIVE char* tapheap_next_tap() {
+  if (!started) return Copy("null");
   auto choice = app::Autoplayer::ChooseBlock();
   return Copy(choice ? nlohmann::json::array({choice->point.x, choice->point.y}).dump() : "null");
 }
 
 // The centre of the active UI control of that name, as tapheap_next_tap gives points.
 EMSCRIPTEN_KEEPALIVE char* tapheap_control_point(const char* name) {
+  if (!started) return Copy("null");
   auto centre = engine::UiControlScreenCenter(name ? name : "");
   return Copy(centre ? nlohmann::json::array({centre->x, centre->y}).dump() : "null");
 }
@@ -89,6 +97,7 @@ void StartGame(const app::Options& options) {
     ReportEnd(status);
     return;
   }
+  started = true;
   // 0: the browser's animation frames; no simulated endless loop, the caller returns.
   emscripten_set_main_loop(Frame, 0, 0);
 }

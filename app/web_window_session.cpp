@@ -3,7 +3,11 @@
 #if defined(__EMSCRIPTEN__)
 #include "app/window_session.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 
 #include "app/art/art.h"
 #include "app/runtime.h"
@@ -19,7 +23,7 @@ namespace {
 
 class WebWindowSession final : public WindowSession {
  public:
-  explicit WebWindowSession(const Options& o) {
+  explicit WebWindowSession(const Options& o) : stats_(o.stats) {
     engine::WindowConfig config;
     config.title = "Tap Heap";
     window_ = std::make_unique<engine::Window>(config);
@@ -30,7 +34,7 @@ class WebWindowSession final : public WindowSession {
     rc.font = engine::Paths::AssetsDir() / "ui-font.ttf";
     renderer_ = std::make_unique<engine::GlRenderer>(rc);
     if (!o.headless) engine::Audio::SetBackend(std::make_unique<engine::WebAudioBackend>());
-    last_ = std::chrono::steady_clock::now();
+    last_ = statsStart_ = std::chrono::steady_clock::now();
   }
   ~WebWindowSession() override {
     engine::Audio::Shutdown();
@@ -38,7 +42,10 @@ class WebWindowSession final : public WindowSession {
     window_.reset();
   }
 
-  bool Pump(int) override { return window_->PumpEvents(); }
+  bool Pump(int) override {
+    frameStart_ = std::chrono::steady_clock::now();
+    return window_->PumpEvents();
+  }
 
   double FrameDelta() override {
     auto now = std::chrono::steady_clock::now();
@@ -47,12 +54,15 @@ class WebWindowSession final : public WindowSession {
     return engine::FrameLoop::ClampDelta(measured);
   }
 
+  // With --stats every frame is drawn and timed, as headless --stats does.
   void AfterFrame() override {
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
-    if (!renderer_->NeedsFrame(width, height)) return;
-    renderer_->Render(width, height);
-    drawnWidth_ = width;
-    drawnHeight_ = height;
+    if (stats_ || renderer_->NeedsFrame(width, height)) {
+      renderer_->Render(width, height);
+      drawnWidth_ = width;
+      drawnHeight_ = height;
+    }
+    if (stats_) Stats();
   }
 
   nlohmann::json RenderDump() const override {
@@ -67,6 +77,32 @@ class WebWindowSession final : public WindowSession {
   bool ScreenshotTaken() const override { return false; }
 
  private:
+  // Once a second: the frame's own work (input, step, drawing calls; not the browser's
+  // compositing) and the frames the browser let through.
+  void Stats() {
+    const auto end = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
+    statsSum_ += ms;
+    statsWorst_ = std::max(statsWorst_, ms);
+    ++statsFrames_;
+    const double seconds = std::chrono::duration<double>(end - statsStart_).count();
+    if (seconds < 1.0) return;
+    const auto& s = renderer_->lastFrame();
+    std::cout << fmt::format(
+                     "stats: {} draw calls, {} triangles, frame {:.2f} ms mean, {:.2f} ms worst ({} frames), {:.1f} "
+                     "frames drawn per second",
+                     s.drawCalls, s.triangles, statsSum_ / statsFrames_, statsWorst_, statsFrames_,
+                     statsFrames_ / seconds)
+              << std::endl;
+    statsStart_ = end;
+    statsSum_ = statsWorst_ = 0;
+    statsFrames_ = 0;
+  }
+
+  bool stats_ = false;
+  std::chrono::steady_clock::time_point frameStart_, statsStart_;
+  double statsSum_ = 0, statsWorst_ = 0;
+  int statsFrames_ = 0;
   std::unique_ptr<engine::Window> window_;
   std::unique_ptr<engine::GlRenderer> renderer_;
   std::chrono::steady_clock::time_point last_;

@@ -58,8 +58,8 @@ std::unique_ptr<WindowSession> OpenWindowSession(const Options& options);
 // The desktop session behind OpenWindowSession; defined only where the back ends are built.
 std::unique_ptr<WindowSession> OpenSdlWindowSession(const Options& options);
 // The browser's (web_window_session.cpp): the page's canvas, WebGL 2 and Web Audio; it
-// draws a frame only when the renderer says it would show something new, and keeps no
-// screenshot, --stats or --record (the page has its own tools for those).
+// draws a frame only when the renderer says it would show something new (every frame with
+// --stats, whose lines go to the page's console), and keeps no screenshot or --record.
 std::unique_ptr<WindowSession> OpenWebWindowSession(const Options& options);
 
 }  // namespace app

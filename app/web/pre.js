@@ -2,7 +2,7 @@
 // gives a test the game's state (the saved progress is read in by the game's main).
 (function () {
   // Only the options that make sense in a page; anything else in the URL is left alone.
-  const flags = { autoplay: '--autoplay', dev: '--dev' };
+  const flags = { autoplay: '--autoplay', dev: '--dev', stats: '--stats' };
   const values = { seed: '--seed', 'play-levels': '--play-levels' };
   const args = [];
   const params = new URLSearchParams(window.location.search);
