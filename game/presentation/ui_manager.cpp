@@ -111,7 +111,7 @@ void UIManager::UpdateObjectiveText() {
 }
 
 void UIManager::UpdateLevelText() {
-  const std::string label = "Level " + std::to_string(Registry::LevelIndex() + 1);
+  const std::string label = "Level " + std::to_string(GameManager::Instance()->PlayedLevelIndex() + 1);
   for (const auto& text : levelTexts)
     if (text) text->text = label;
 }
