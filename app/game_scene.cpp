@@ -594,7 +594,17 @@ void GameSceneBuilder::Panels() {
   GameObject* success = panel("SuccessPanel");
   label("Title", success->transform(), v.successPanel.title);
   ui->levelTexts.push_back(label("LevelText", success->transform(), {"Level 1", v.successPanel.levelLabel}));
-  ui->incomeText = label("IncomeText", success->transform(), {"0", v.successPanel.income});
+  // The reward: a coin, a plus and the number, in a row centred where the income stands.
+  const UiLabel& income = v.successPanel.income;
+  const float coin = static_cast<float>(income.fontSize);
+  GameObject* reward = UiObject(scene, "Reward", success->transform(), kCentre, kCentre, income);
+  AddImage(UiObject(scene, "Coin", reward->transform(), kCentre, kCentre, {-coin * 1.3f, 0}, Vec2(coin)), "coin",
+           v.colors.coin, false);
+  AddText(UiObject(scene, "Plus", reward->transform(), kCentre, kCentre, {-coin * 0.45f, 0}, {coin * 0.6f, income.size.y}),
+          "+", income.fontSize, v.colors.text);
+  ui->incomeText = AddText(UiObject(scene, "IncomeText", reward->transform(), kCentre, kCentre,
+                                    {income.size.x * 0.5f - coin * 0.1f, 0}, {income.size.x, income.size.y}),
+                           "0", income.fontSize, v.colors.text, engine::Alignment::Left);
   button("ContinueButton", success->transform(), v.successPanel.button, v.colors.continueButton,
          [] { UIManager::Instance()->StartLevelSuccessPhase(); });
   success->SetActive(false);
@@ -632,7 +642,7 @@ void GameSceneBuilder::Pause() {
   menu->goHome = goHome;
   AddButton(scene,
             UiObject(scene, "PauseButton", parts.canvas, kTopLeft, kTopLeft,
-                     s.button.position + Vec2(s.button.size * 1.25f, 0), Vec2(s.button.size)),
+                     s.button.position - Vec2(0, s.button.size * 1.2f), Vec2(s.button.size)),
             "button", v.colors.closeButton, "II", fontSize * 3 / 4, v.colors.text, [menu] { menu->Pause(); });
 
   GameObject* panel = UiObject(scene, "PausePanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
