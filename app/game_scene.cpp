@@ -602,8 +602,10 @@ void GameSceneBuilder::Panels() {
            v.colors.coin, false);
   AddText(UiObject(scene, "Plus", reward->transform(), kCentre, kCentre, {-coin * 0.45f, 0}, {coin * 0.6f, income.size.y}),
           "+", income.fontSize, v.colors.text);
+  // Room for four digits, within the panel on the narrowest screen.
+  const float digits = coin * 2.4f;
   ui->incomeText = AddText(UiObject(scene, "IncomeText", reward->transform(), kCentre, kCentre,
-                                    {income.size.x * 0.5f - coin * 0.1f, 0}, {income.size.x, income.size.y}),
+                                    {digits * 0.5f - coin * 0.1f, 0}, {digits, income.size.y}),
                            "0", income.fontSize, v.colors.text, engine::Alignment::Left);
   button("ContinueButton", success->transform(), v.successPanel.button, v.colors.continueButton,
          [] { UIManager::Instance()->StartLevelSuccessPhase(); });
