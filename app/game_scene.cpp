@@ -644,7 +644,7 @@ void GameSceneBuilder::Pause() {
   menu->goHome = goHome;
   AddButton(scene,
             UiObject(scene, "PauseButton", parts.canvas, kTopLeft, kTopLeft,
-                     s.button.position - Vec2(0, s.button.size * 1.2f), Vec2(s.button.size)),
+                     s.button.position + Vec2(s.button.size * 1.05f, 0), Vec2(s.button.size * 0.85f)),
             "button", v.colors.closeButton, "II", fontSize * 3 / 4, v.colors.text, [menu] { menu->Pause(); });
 
   GameObject* panel = UiObject(scene, "PausePanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
