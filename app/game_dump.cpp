@@ -8,12 +8,15 @@
 #include "game/board/block.h"
 #include "game/board/gum.h"
 #include "game/board/grid.h"
+#include "engine/ui/ui_controls.h"
+#include "game/input/hand.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/presentation/debug_manager.h"
 #include "game/presentation/debug_value_rows.h"
 #include "game/presentation/objective.h"
 #include "game/presentation/options.h"
+#include "game/presentation/pause_menu.h"
 #include "game/presentation/save_notice.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
@@ -82,6 +85,7 @@ void DumpGame(json& out, const LevelOrigin& origin) {
                       {"feature", FeatureOf(*b)},
                       {"isInInventory", b->isInInventory},
                       {"isMatched", b->isMatched},
+                      {"position", Vec(b->transform()->position())},
                       {"active", b->gameObject()->activeSelf()}});
   }
   out["blocks"] = blocks;
@@ -155,6 +159,12 @@ void DumpGame(json& out, const LevelOrigin& origin) {
                                 {"rows", rows},
                                 {"switch", rowsSwitch ? TextOf(rowsSwitch->label) : json(nullptr)}};
   }
+
+  if (auto* pause = engine::FindFirst<PauseMenu>()) out["ui"]["pausePanel"] = {{"active", pause->isPaused()}};
+  // The testers' tools: the debug button, and the hand while it can show.
+  out["ui"]["debugButton"] = engine::FindUiControl("DebugButton") != nullptr;
+  const ::Hand* hand = engine::FindFirst<::Hand>();
+  out["ui"]["hand"] = hand && hand->gameObject()->activeInHierarchy();
 
   if (auto* options = engine::FindFirst<Project::Scripts::Managers::Options>()) {
     out["ui"]["settingsPanel"] = options->settingsOpen();

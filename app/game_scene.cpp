@@ -46,10 +46,14 @@
 #include "game/presentation/debug_manager.h"
 #include "game/presentation/debug_value_rows.h"
 #include "game/presentation/objective.h"
+#include "game/presentation/home_screen.h"
 #include "game/presentation/options.h"
+#include "game/presentation/pause_menu.h"
 #include "game/presentation/save_notice.h"
 #include "game/presentation/sound_manager.h"
 #include "game/presentation/ui_manager.h"
+#include "game/level/registry.h"
+#include "game/rules/level_rules.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
 #include "toolkit/utilities/canvas_reference_scaler.h"
@@ -224,6 +228,7 @@ const GameSceneBuilder::Step kSteps[] = {
     {"hints", &GameSceneBuilder::Hints},
     {"panels", &GameSceneBuilder::Panels},
     {"coins", &GameSceneBuilder::Coins},
+    {"pause", &GameSceneBuilder::Pause},
     // Above the HUD and the result panels: the button stays in reach, and the panel
     // opens over whatever is showing.
     {"settings", &GameSceneBuilder::Settings},
@@ -294,6 +299,9 @@ void GameSceneBuilder::Managers() {
   parts.input->zoomSensitivity = values.input.zoomSensitivity;
   parts.input->zoomLimits = values.input.zoomLimits;
   parts.input->zoomFactor = values.input.zoomFactor;
+  parts.game->developerKeys = content.devTools;
+  parts.tray->developerKeys = content.devTools;
+  parts.input->developerKeys = content.devTools;
 }
 
 void GameSceneBuilder::CellTemplate() {
@@ -586,7 +594,19 @@ void GameSceneBuilder::Panels() {
   GameObject* success = panel("SuccessPanel");
   label("Title", success->transform(), v.successPanel.title);
   ui->levelTexts.push_back(label("LevelText", success->transform(), {"Level 1", v.successPanel.levelLabel}));
-  ui->incomeText = label("IncomeText", success->transform(), {"0", v.successPanel.income});
+  // The reward: a coin, a plus and the number, in a row centred where the income stands.
+  const UiLabel& income = v.successPanel.income;
+  const float coin = static_cast<float>(income.fontSize);
+  GameObject* reward = UiObject(scene, "Reward", success->transform(), kCentre, kCentre, income);
+  AddImage(UiObject(scene, "Coin", reward->transform(), kCentre, kCentre, {-coin * 1.3f, 0}, Vec2(coin)), "coin",
+           v.colors.coin, false);
+  AddText(UiObject(scene, "Plus", reward->transform(), kCentre, kCentre, {-coin * 0.45f, 0}, {coin * 0.6f, income.size.y}),
+          "+", income.fontSize, v.colors.text);
+  // Room for four digits, within the panel on the narrowest screen.
+  const float digits = coin * 2.4f;
+  ui->incomeText = AddText(UiObject(scene, "IncomeText", reward->transform(), kCentre, kCentre,
+                                    {digits * 0.5f - coin * 0.1f, 0}, {digits, income.size.y}),
+                           "0", income.fontSize, v.colors.text, engine::Alignment::Left);
   button("ContinueButton", success->transform(), v.successPanel.button, v.colors.continueButton,
          [] { UIManager::Instance()->StartLevelSuccessPhase(); });
   success->SetActive(false);
@@ -611,6 +631,49 @@ void GameSceneBuilder::Coins() {
     coin->SetActive(false);
     parts.ui->coinImages.push_back(coin);
   }
+}
+
+// The button stands beside the settings gear; the panel's backdrop takes every press and
+// its window is opaque, so nothing of the stopped heap shows through it.
+void GameSceneBuilder::Pause() {
+  const SceneValues::Ui& v = values.ui;
+  const SceneValues::Ui::Settings& s = v.settings;
+  const int fontSize = s.panel.fontSize;
+  GameObject* managerObject = scene.CreateObject("PauseMenu", parts.canvas);
+  auto* menu = managerObject->AddComponent<PauseMenu>();
+  menu->goHome = goHome;
+  AddButton(scene,
+            UiObject(scene, "PauseButton", parts.canvas, kTopLeft, kTopLeft,
+                     s.button.position + Vec2(s.button.size * 1.05f, 0), Vec2(s.button.size * 0.85f)),
+            "button", v.colors.closeButton, "II", fontSize * 3 / 4, v.colors.text, [menu] { menu->Pause(); });
+
+  GameObject* panel = UiObject(scene, "PausePanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
+  AddImage(panel, "", v.colors.panelShade, true);
+  const Vec2 size = v.resultWindow.size;
+  GameObject* window = UiObject(scene, "Window", panel->transform(), kCentre, kCentre, {0, 0}, size);
+  AddImage(window, "window", v.colors.settingsWindow, true);
+  AddText(UiObject(scene, "Title", window->transform(), kTop, kTop, {0, -fontSize * 1.6f}, {size.x * 0.9f, fontSize * 2.0f}),
+          v.pause.title, fontSize * 5 / 4, v.colors.text);
+  const Vec2 row = s.panel.toggleSize + Vec2(0, 20);
+  const struct {
+    const char* name;
+    const std::string* text;
+    engine::Color color;
+    std::function<void()> onClick;
+  } controls[] = {
+      {"PauseResumeButton", &v.pause.resume, v.colors.continueButton, [menu] { menu->Resume(); }},
+      {"PauseRestartButton", &v.pause.restart, v.colors.closeButton, [menu] { menu->Restart(); }},
+      {"PauseSettingsButton", &v.pause.settings, v.colors.closeButton, [] { Options::Instance()->OpenSettings(); }},
+      {"PauseHomeButton", &v.pause.home, v.colors.retryButton, [menu] { menu->Home(); }},
+  };
+  int n = 0;
+  for (const auto& c : controls)
+    AddButton(scene,
+              UiObject(scene, c.name, window->transform(), kCentre, kCentre,
+                       {0, 200 - static_cast<float>(n++) * (row.y + 40)}, row),
+              "button", c.color, *c.text, fontSize, v.colors.text, c.onClick);
+  panel->SetActive(false);
+  menu->pausePanel = panel;
 }
 
 // The panel's backdrop takes every press, so while it is open no tap reaches the heap.
@@ -639,7 +702,8 @@ void GameSceneBuilder::Settings() {
     void (Options::*change)();
   } toggles[] = {{"SoundsToggle", &texts.sounds, &Options::sounds, &Options::ChangeSounds},
                  {"MusicToggle", &texts.music, &Options::musics, &Options::ChangeMusic},
-                 {"VibrationsToggle", &texts.vibrations, &Options::vibrations, &Options::ChangeVibrations}};
+                 {"VibrationsToggle", &texts.vibrations, &Options::vibrations, &Options::ChangeVibrations},
+                 {"ShowTouchesToggle", &texts.showTouches, &Options::showTouches, &Options::ChangeShowTouches}};
   // A row: its label from the left edge, the switch at the right end.
   const Vec2 row = v.panel.toggleSize;
   const Vec2 knob{row.y * 1.3f, row.y * 0.7f};
@@ -647,8 +711,11 @@ void GameSceneBuilder::Settings() {
   int n = 0;
   for (const auto& t : toggles) {
     auto change = t.change;
+    // The rows stand round a point a little above the window's middle, clear of the title
+    // and the close button.
+    const float middle = (static_cast<float>(std::size(toggles)) - 1) * 0.5f;
     GameObject* toggle = UiObject(scene, t.name, window->transform(), kCentre, kCentre,
-                                  {0, static_cast<float>(1 - n++) * v.panel.toggleSpacing}, row);
+                                  {0, row.y / 3 + (middle - static_cast<float>(n++)) * v.panel.toggleSpacing}, row);
     AddButton(scene, toggle, "toggle", plain, "", 0, colors.text, [change] { (Options::Instance()->*change)(); });
     AddText(UiObject(scene, "Label", toggle->transform(), {0, 0.5f}, {0, 0.5f},
                      {inset + (row.x - knob.x - inset * 2) * 0.5f, 0}, {row.x - knob.x - inset * 2, row.y}),
@@ -672,6 +739,7 @@ void GameSceneBuilder::Settings() {
 // stays playable while a tester changes the time scale. The frame-rate readout lies on
 // the panel and so shows, and counts, only while the panel is open.
 void GameSceneBuilder::Debug() {
+  if (!content.devTools) return;
   const SceneValues::Ui::Debug& v = values.ui.debug;
   const SceneValues::Ui::Colors& colors = values.ui.colors;
   const int fontSize = v.panel.fontSize;
@@ -764,6 +832,98 @@ void GameSceneBuilder::Hand() {
     image->SetEnabled(false);  // nothing shows before the first press
     hand->handSpriteRenderers.emplace_back(image);
   }
+  // A player's hand follows the "Show touches" setting; a tester's always shows.
+  if (!content.devTools && parts.options) parts.options->touchHand = handObject;
+}
+
+void GameSceneBuilder::BuildHome() {
+  RegisterArt();
+  HomeManagers();
+  parts.canvas = AddScaledCanvas(scene, "Canvas", values.ui)->transform();
+  HomeScreen();
+  Settings();
+  Hand();
+  Sounds();
+  Music();
+}
+
+void GameSceneBuilder::HomeManagers() {
+  GameObject* managers = scene.CreateObject("Managers");
+  parts.sound = managers->AddComponent<SoundManager>();
+  parts.options = managers->AddComponent<Options>();
+}
+
+// Laid out in the overlay's reference units from the centre, within the narrowest screen
+// (9:21, about 1000 units across): the title under the top edge, the map of 5 x 5 levels
+// a page, the page controls under it and the Play button near the bottom.
+void GameSceneBuilder::HomeScreen() {
+  const SceneValues::Ui& v = values.ui;
+  const int fontSize = v.settings.panel.fontSize;
+  Transform* canvas = parts.canvas;
+  // Opaque: the home screen has no camera and nothing behind it.
+  AddImage(UiObject(scene, "Backdrop", canvas, kFull0, kFull1, {0, 0}, {0, 0}), "", v.colors.settingsWindow, true);
+  GameObject* screenObject = scene.CreateObject("HomeScreen", canvas);
+  auto* home = screenObject->AddComponent<::HomeScreen>();
+
+  AddText(UiObject(scene, "Title", canvas, kTop, kTop, {0, -360}, {960, 200}), v.home.title, fontSize * 3 / 2,
+          v.colors.text);
+  GameObject* money = UiObject(scene, "MoneyCounter", canvas, {1, 1}, {1, 1}, v.moneyCounter.box);
+  AddImage(UiObject(scene, "Coin", money->transform(), {0, 0.5f}, {0, 0.5f}, v.moneyCounter.coinIcon), "coin",
+           v.colors.coin, false);
+  AddText(UiObject(scene, "MoneyText", money->transform(), kCentre, kCentre, v.moneyCounter.text),
+          std::to_string(Registry::MoneyCount()), v.moneyCounter.text.fontSize, v.colors.text, engine::Alignment::Left);
+
+  const int32_t count = static_cast<int32_t>(content.levels.size());
+  const int32_t levelIndex = Registry::LevelIndex();
+  const std::optional<int32_t> next = TemplateIndex(levelIndex, count);
+  AddText(UiObject(scene, "LevelsHeading", canvas, kCentre, kCentre, {0, 560}, {900, 120}), v.home.levels, fontSize,
+          v.colors.text);
+  constexpr int kColumns = 5;
+  constexpr float kCell = 170, kPitch = 185;
+  const engine::Color lockedColor{0.32f, 0.35f, 0.45f, 1};
+  for (int32_t first = 0; first < count; first += ::HomeScreen::kPageSize) {
+    GameObject* page = UiObject(scene, "MapPage " + std::to_string(first / ::HomeScreen::kPageSize + 1), canvas,
+                                kCentre, kCentre, {0, -80}, {kPitch * kColumns, kPitch * 5});
+    for (int32_t i = first; i < std::min(count, first + ::HomeScreen::kPageSize); ++i) {
+      const int32_t k = i - first;
+      const LevelMapEntry state = LevelMapState(i, levelIndex, count);
+      const Vec2 at{(static_cast<float>(k % kColumns) - (kColumns - 1) * 0.5f) * kPitch,
+                    (2 - static_cast<float>(k / kColumns)) * kPitch};
+      const engine::Color color = state.next ? v.colors.coin : state.won ? v.colors.continueButton : lockedColor;
+      const engine::Color textColor = state.locked ? engine::Color{0.62f, 0.65f, 0.74f, 1} : v.colors.text;
+      std::function<void()> onClick = [] {};
+      if (!state.locked) {
+        const int32_t replay = state.next ? -1 : i;
+        onClick = [playFn = play, replay] {
+          if (playFn) playFn(replay);
+        };
+      }
+      GameObject* b = UiObject(scene, "LevelButton " + std::to_string(i + 1), page->transform(), kCentre, kCentre, at,
+                               Vec2(kCell));
+      AddButton(scene, b, "button", color, std::to_string(i + 1), fontSize * 3 / 4, textColor, onClick);
+      if (state.locked) b->GetComponent<engine::Button>()->interactable = false;
+    }
+    home->pages.emplace_back(page);
+  }
+  const float pagesY = -80 - kPitch * 2.5f - 75;
+  if (home->pages.size() > 1) {
+    AddButton(scene, UiObject(scene, "MapPreviousButton", canvas, kCentre, kCentre, {-300, pagesY}, {170, 120}),
+              "button", v.colors.closeButton, "<", fontSize, v.colors.text, [home] { home->PreviousPage(); });
+    AddButton(scene, UiObject(scene, "MapNextButton", canvas, kCentre, kCentre, {300, pagesY}, {170, 120}), "button",
+              v.colors.closeButton, ">", fontSize, v.colors.text, [home] { home->NextPage(); });
+    home->pageText =
+        AddText(UiObject(scene, "PageText", canvas, kCentre, kCentre, {0, pagesY}, {360, 120}), "", fontSize * 3 / 4,
+                v.colors.text);
+  }
+  home->ShowPage(next ? *next / ::HomeScreen::kPageSize : 0);
+
+  std::string playText = v.home.play;
+  if (size_t at = playText.find("{0}"); at != std::string::npos)
+    playText.replace(at, 3, std::to_string(static_cast<int64_t>(levelIndex) + 1));
+  AddButton(scene, UiObject(scene, "PlayButton", canvas, kBottom, kBottom, {0, 330}, {760, 200}), "button",
+            v.colors.continueButton, playText, fontSize, v.colors.text, [playFn = play] {
+              if (playFn) playFn(-1);
+            });
 }
 
 // Row i of the table is the cue whose value is i, taken by its name from the scene's rows.

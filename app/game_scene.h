@@ -7,7 +7,9 @@
 // built, so no step depends on another component having started. A new part of the
 // scene is a new member function and one row in the step table (game_scene.cpp).
 // Tests compose the same steps and change only what they need afterwards.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -30,11 +32,18 @@ class Options;
 
 namespace app {
 
+// The home screen with the level map; the game scene is GameManager::kGameSceneIndex.
+constexpr int kHomeSceneIndex = 2;
+
 struct GameContent {
   std::filesystem::path contentDir;
   SceneValues values;               // contentDir/scene.json
   std::vector<LevelFile> levels;    // the level templates, in play order
   std::optional<LevelFile> placed;  // a level placed in the scene (--level)
+  // The testers' tools (--dev): keys N, B, D and left Control, the debug button and panel,
+  // the value debugger and a pointer hand that always shows. Without them the hand shows
+  // only with the player's "Show touches" setting.
+  bool devTools = false;
 };
 
 // Reads contentDir/scene.json and the level templates (levelsDir; contentDir/levels when
@@ -93,16 +102,27 @@ class GameSceneBuilder {
   void Hints();           // the three tutorial hints, a picture and a line each
   void Panels();          // the result panels and their controls
   void Coins();           // the reward phase's coin pictures
+  void Pause();           // the pause button and the pause panel with its controls
   void Settings();        // the settings button and the settings panel with its toggles
   void Debug();           // the testers' debug button, the debug panel and the frame-rate readout
   void Hand();            // the pointer hand, on a canvas of its own above the overlay
   void Sounds();          // the sound table
   void Music();           // the music source
 
+  // The home screen's assembly (build index kHomeSceneIndex): its managers, the screen
+  // with the level map, then the canvas, settings, hand, sounds and music steps as above.
+  void BuildHome();
+  void HomeManagers();  // Options and SoundManager
+  void HomeScreen();    // backdrop, title, money, the level map and the Play button
+
   engine::Scene& scene;
   const GameContent& content;
   const SceneValues& values;
   GameSceneParts parts;
+  // The pause panel's Home: loads the home screen.
+  std::function<void()> goHome;
+  // The home screen's Play (-1: the next level) and the level map (a won level's index).
+  std::function<void(int32_t)> play;
 };
 
 // The shipped assembly: every step in order. Hooks are held back while it runs.

@@ -26,6 +26,8 @@
 #include "game/board/grid_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/registry.h"
+#include "game/presentation/home_screen.h"
+#include "game/presentation/sound_manager.h"
 #include "game/rules/level_rules.h"
 
 namespace app {
@@ -44,7 +46,30 @@ struct GameSession {
   LevelOrigin origin;
   std::unique_ptr<Autoplayer> player;
   int loadListener = 0;
+  bool dev = false;
+  // The won level the map chose to play again, until it is won or the player goes home;
+  // -1: the level at the stored level index.
+  int32_t replay = -1;
+  engine::Ref<GameManager> game;  // the game scene's, while it runs
 };
+
+// Whether the run opens on the home screen: asked for, or a window run that names no
+// level, script or built-in player (those start in the level, as they always have).
+bool StartsAtHome(const Options& o, const GameSession& s) {
+  return o.home ||
+         (!o.headless && o.script.empty() && !s.autoplay && s.levelFile.empty() && s.levelsDir.empty());
+}
+
+void DumpHome(nlohmann::json& out, const GameSession& s) {
+  nlohmann::json levels = nlohmann::json::array();
+  const int32_t count = static_cast<int32_t>(s.content.levels.size());
+  const int32_t index = Registry::LevelIndex();
+  for (int32_t i = 0; i < count; ++i) {
+    const LevelMapEntry e = LevelMapState(i, index, count);
+    levels.push_back({{"won", e.won}, {"locked", e.locked}});
+  }
+  out["ui"]["home"] = {{"active", engine::FindFirst<HomeScreen>() != nullptr}, {"levels", levels}};
+}
 
 void RegisterScriptEvents(ScriptEvents& events) {
   events.Register("tapcell", {"X", "Y", "Z"}, [](const std::vector<std::string>& a) -> ScriptAction {
@@ -62,8 +87,9 @@ void RegisterScriptEvents(ScriptEvents& events) {
       ctx.NextFrame([at](ScriptContext&) { engine::Input::QueuePointer(engine::PointerEventKind::Up, 0, at); });
     };
   });
-  events.Register("click", {"NAME"}, [](const std::vector<std::string>& a) -> ScriptAction {
-    std::string name = a[0];
+  // A control's name may have a number after a space ("LevelButton 3").
+  events.Register("click", {"NAME", "[N]"}, [](const std::vector<std::string>& a) -> ScriptAction {
+    std::string name = a.size() > 1 ? a[0] + " " + a[1] : a[0];
     return [name](ScriptContext&) {
       if (!engine::QueueClickOnUiControl(name))
         throw ScriptDeliveryError("click: no active control named '" + name + "'");
@@ -111,8 +137,11 @@ void InstallGame(Runtime& runtime) {
         });
   });
 
-  runtime.AddParsedHook([s, &runtime](const Options&) {
+  runtime.AddParsedHook([s, &runtime](Options& o) {
     if (s->playLevels > 0 && !s->autoplay) throw UsageError("--play-levels needs --autoplay");
+    s->dev = o.dev;
+    o.home = StartsAtHome(o, *s);
+    if (o.home) runtime.SetFirstScene(kHomeSceneIndex);
     try {
       std::optional<std::filesystem::path> placed;
       if (!s->levelFile.empty()) placed = s->levelFile;
@@ -124,6 +153,7 @@ void InstallGame(Runtime& runtime) {
         engine::Paths::SetContentDir(s->contentDir);
       }
       s->content = LoadGameContent(engine::Paths::ContentDir(), s->levelsDir, placed);
+      s->content.devTools = s->dev;
     } catch (const LevelError& e) {
       throw UsageError(e.what());
     } catch (const ContentError& e) {
@@ -147,10 +177,29 @@ void InstallGame(Runtime& runtime) {
     if (s->content.placed) {
       s->origin = {std::nullopt, s->content.placed->path.string()};
     } else if (!s->content.levels.empty()) {
-      const int index = *TemplateIndex(Registry::LevelIndex(), static_cast<int32_t>(s->content.levels.size()));
+      const int32_t played = s->replay >= 0 ? s->replay : Registry::LevelIndex();
+      const int index = *TemplateIndex(played, static_cast<int32_t>(s->content.levels.size()));
       s->origin = {index, s->content.levels[index].path.string()};
     }
-    BuildGameScene(scene, s->content);
+    GameSceneBuilder builder(scene, s->content);
+    builder.goHome = [s] {
+      s->replay = -1;
+      engine::SceneManager::LoadScene(kHomeSceneIndex);
+    };
+    builder.Build();
+    if (!s->content.placed) builder.parts.game->replayLevelIndex = s->replay;
+    s->game = engine::Ref<GameManager>(builder.parts.game);
+  });
+  runtime.RegisterScene(kHomeSceneIndex, "Home", [s](engine::Scene& scene) {
+    s->origin = {};
+    s->replay = -1;
+    GameSceneBuilder builder(scene, s->content);
+    builder.play = [s](int32_t replay) {
+      s->replay = replay;
+      SoundManager::Instance()->PlaySound(SoundType::Button);
+      engine::SceneManager::LoadScene(GameManager::kGameSceneIndex);
+    };
+    builder.BuildHome();
   });
 
   runtime.AddStartHook([s]() {
@@ -161,8 +210,14 @@ void InstallGame(Runtime& runtime) {
   });
   runtime.AddFrameHook([s]() {
     if (s->player) s->player->Frame();
+    // A replay ends with its win: the success panel's Continue goes on to the next level.
+    if (s->replay >= 0 && s->game && s->game->won()) s->replay = -1;
   });
-  runtime.AddDumpProvider([s](nlohmann::json& out) { DumpGame(out, s->origin); });
+  runtime.AddDumpProvider([s](nlohmann::json& out) {
+    out["mode"] = s->dev ? "dev" : "player";
+    DumpGame(out, s->origin);
+    DumpHome(out, *s);
+  });
   DebugValueRows::drawCalls = [] {
     const Runtime* r = Runtime::Current();
     return r ? r->lastDrawCalls() : 0;

@@ -173,7 +173,7 @@ void Runtime::AddDumpProvider(std::function<void(nlohmann::json&)> provider) {
   dumpProviders_.push_back(std::move(provider));
 }
 void Runtime::AddOptionsHook(std::function<void(CLI::App&)> hook) { optionsHooks_.push_back(std::move(hook)); }
-void Runtime::AddParsedHook(std::function<void(const Options&)> hook) { parsedHooks_.push_back(std::move(hook)); }
+void Runtime::AddParsedHook(std::function<void(Options&)> hook) { parsedHooks_.push_back(std::move(hook)); }
 void Runtime::AddStartHook(std::function<void()> hook) { startHooks_.push_back(std::move(hook)); }
 void Runtime::AddFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
 
@@ -222,6 +222,8 @@ int Runtime::ParseCommandLine(int argc, const char* const* argv, Options& o) {
   cli.add_flag("--stats", o.stats, "Print draw calls, triangles, frame times and frames drawn per second once a second");
   cli.add_option("--record", record, "Write every input event of the window session as a script")
       ->type_name("FILE");
+  cli.add_flag("--dev", o.dev, "Turn on the testers' tools: keys N, B, D and left Control, the debug panel, the value debugger and the pointer hand");
+  cli.add_flag("--home", o.home, "Start on the home screen (a window run without a level, script or --autoplay does)");
   for (auto& hook : optionsHooks_) hook(cli);
 
   try {
@@ -254,7 +256,7 @@ int Runtime::ParseCommandLine(int argc, const char* const* argv, Options& o) {
   return -1;
 }
 
-int Runtime::Prepare(const Options& o, Script& script) {
+int Runtime::Prepare(Options& o, Script& script) {
   auto usage = [](const std::string& message) {
     std::cerr << "tapheap: " << message << "\n";
     return 2;
@@ -356,7 +358,7 @@ void Runtime::StartLoop(Script script) {
   if (!engine::SceneManager::IsRegistered(0)) engine::SceneManager::Register(0, "Boot", [](engine::Scene&) {});
   for (auto& hook : startHooks_) hook();
   if (quit_) return;
-  engine::SceneManager::LoadNow(engine::SceneManager::IsRegistered(1) ? 1 : 0);
+  engine::SceneManager::LoadNow(firstScene_ ? *firstScene_ : engine::SceneManager::IsRegistered(1) ? 1 : 0);
 }
 
 bool Runtime::StepLoop() {

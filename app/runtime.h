@@ -36,6 +36,10 @@ struct Options {
   double screenshotAt = 0;
   bool stats = false;
   std::filesystem::path record;
+  // The testers' tools (debug keys, debug panel, value debugger, pointer hand).
+  bool dev = false;
+  // Start on the home screen; a parsed hook may set it for a window run that names no level.
+  bool home = false;
 };
 
 // Thrown by an options hook for a bad command line; the run exits with status 2.
@@ -80,7 +84,7 @@ class Runtime {
   void AddOptionsHook(std::function<void(CLI::App&)> hook);
   // Called after parsing (with the data directory and the other options applied); throw
   // UsageError for a bad combination.
-  void AddParsedHook(std::function<void(const Options&)> hook);
+  void AddParsedHook(std::function<void(Options&)> hook);
   // Called once before the first scene loads (engine clock, input and haptics reset).
   void AddStartHook(std::function<void()> hook);
   // Called before every frame step, after that frame's script events were queued.
@@ -88,6 +92,8 @@ class Runtime {
 
   // Run length when neither --frames nor a script sets it (an autoplayer runs until it quits).
   void SetDefaultFrames(int frames) { defaultFrames_ = frames; }
+  // The scene loaded at the start (default: 1 if registered, else 0).
+  void SetFirstScene(int buildIndex) { firstScene_ = buildIndex; }
 
   // Ends the run after the current frame (from anywhere: a hook, a component).
   void RequestQuit() { quit_ = true; }
@@ -122,7 +128,7 @@ class Runtime {
  private:
   class Context;
   struct LoopState;
-  int Prepare(const Options& options, Script& script);
+  int Prepare(Options& options, Script& script);
   void StartLoop(Script script);
   bool StepLoop();
   // Runs `work`; an exception is said on stderr and fails the run (false).
@@ -134,7 +140,7 @@ class Runtime {
   std::vector<std::pair<int, std::pair<std::string, engine::SceneManager::Builder>>> scenes_;
   std::vector<std::function<void(nlohmann::json&)>> dumpProviders_;
   std::vector<std::function<void(CLI::App&)>> optionsHooks_;
-  std::vector<std::function<void(const Options&)>> parsedHooks_;
+  std::vector<std::function<void(Options&)>> parsedHooks_;
   std::vector<std::function<void()>> startHooks_;
   std::vector<std::function<void()>> frameHooks_;
   bool quit_ = false;
@@ -144,6 +150,7 @@ class Runtime {
   bool failed_ = false;
   Runtime* previous_ = nullptr;
   std::optional<int> defaultFrames_;
+  std::optional<int> firstScene_;
 };
 
 // Ends the current run after this frame; nothing outside a run.

@@ -334,7 +334,12 @@ SceneValues ReadValues(Section root) {
     v.ui.settings.panel.fontSize = panel.Int("fontSize", 1, 1000);
     Section texts = panel.Object("texts");
     v.ui.settings.panel.texts = {texts.String("title"), texts.String("sounds"), texts.String("music"),
-                                 texts.String("vibrations"), texts.String("close")};
+                                 texts.String("vibrations"), texts.String("showTouches"), texts.String("close")};
+    Section home = ui.Object("home");
+    v.ui.home = {home.String("title"), home.String("play"), home.String("levels")};
+    Section pause = ui.Object("pause");
+    v.ui.pause = {pause.String("title"), pause.String("resume"), pause.String("restart"), pause.String("settings"),
+                  pause.String("home")};
     Section debug = ui.Object("debug");
     Section debugButton = debug.Object("button");
     v.ui.debug.button = {debugButton.Vector2("position"), debugButton.Positive("size"), debugButton.String("text")};

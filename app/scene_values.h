@@ -171,7 +171,7 @@ struct SceneValues {
         float toggleSpacing = 0;
         int fontSize = 0;
         struct Texts {
-          std::string title, sounds, music, vibrations, close;
+          std::string title, sounds, music, vibrations, showTouches, close;
         } texts;
       } panel;
     } settings;
@@ -195,6 +195,15 @@ struct SceneValues {
       } panel;
       UiLabel fps;
     } debug;
+    // The home screen's texts: the game's title, the Play button ("{0}" is the level
+    // number) and the level map's heading.
+    struct Home {
+      std::string title, play, levels;
+    } home;
+    // The pause panel's title and its four controls.
+    struct Pause {
+      std::string title, resume, restart, settings, home;
+    } pause;
     // The card behind a result panel's texts and control.
     struct ResultWindow {
       engine::Vec2 size;

@@ -119,6 +119,10 @@ ScriptEvents::ScriptEvents() {
     engine::Key key = ParseKeyArg(a[0], "KEY");
     return [key](ScriptContext&) { engine::Input::QueueKey(key, false); };
   });
+  Register("wheel", {"DY"}, [](auto& a) -> ScriptAction {
+    const float steps = ParseNumberArg(a[0], "DY");
+    return [steps](ScriptContext&) { engine::Input::QueueWheel(steps); };
+  });
   Register("quit", {}, [](auto&) -> ScriptAction { return [](ScriptContext& ctx) { ctx.RequestQuit(); }; });
 }
 
@@ -179,7 +183,9 @@ Script ParseScript(std::string_view text, const std::string& file, const ScriptE
     const auto* type = types.Find(words[1]);
     if (!type) fail("unknown event '" + Excerpt(words[1]) + "'");
     std::vector<std::string> args(words.begin() + 2, words.end());
-    if (args.size() != type->params.size()) {
+    // A last parameter in brackets ("[N]") may be left out.
+    const bool lastOptional = !type->params.empty() && type->params.back().starts_with('[');
+    if (args.size() != type->params.size() && !(lastOptional && args.size() + 1 == type->params.size())) {
       std::string expected = type->params.empty() ? "no arguments"
                              : type->params.size() == 1
                                  ? "1 argument (" + Join(type->params) + ")"

@@ -69,9 +69,10 @@ SdlWindowSession::SdlWindowSession(const Options& o) : options_(o) {
     std::string progress;
     for (auto& [key, value] : engine::Store::All()) progress += fmt::format(" {}={}", key, value);
     record_ << fmt::format(
-                   "# replay: tapheap --headless --script {} --seed {} --screen {}x{} --data-dir DIR   "
+                   "# replay: tapheap --headless --script {} --seed {} --screen {}x{}{}{} --data-dir DIR   "
                    "(DIR holding the progress this session started from:{})\n",
                    o.record.string(), o.seed, window_->drawableWidth(), window_->drawableHeight(),
+                   o.dev ? " --dev" : "", o.home ? " --home" : "",
                    progress.empty() ? " none" : progress)
             << std::flush;
     window_->SetInputObserver([this](const engine::HostInput& e) {

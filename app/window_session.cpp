@@ -22,6 +22,7 @@ std::string RecordedLine(int frame, const engine::HostInput& e) {
   const double time = (frame - 0.5) * engine::FrameLoop::kFixedStep;
   if (e.kind == engine::HostInput::Kind::Key)
     return fmt::format("{:.6f} {} {}", time, e.down ? "keydown" : "keyup", engine::KeyName(e.key));
+  if (e.kind == engine::HostInput::Kind::Wheel) return fmt::format("{:.6f} wheel {:g}", time, e.wheel);
   return fmt::format("{:.6f} {} {} {:.2f} {:.2f}", time, PointerWord(e.pointer), e.pointerId, e.position.x, e.position.y);
 }
 

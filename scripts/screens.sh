@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of every screen of the game at three portrait shapes, drawn offscreen (no
 # display needed), for a person to look at: the first level, a deep level, barrels, gum,
-# both hint screens, the success and the failure panel, each at 9:16, 9:21 and 3:4.
+# both hint screens, the success and the failure panel, the pause panel, the home screen
+# of a new player and the level map of one 32 levels on, each at 9:16, 9:21 and 3:4.
 #
 #   bash scripts/screens.sh [OUT_DIR]      (default build/screens)
 #
@@ -33,6 +34,10 @@ printf '0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n' >"$work/win.t
 : >"$work/lose.txt"
 for i in 0 1 2 3 4 5 6; do echo "0.$((i + 2)) tapcell $i 0 0" >>"$work/lose.txt"; done
 printf '0.5 tapcell 0 0 0\n' >"$work/hint.txt"
+printf '0.5 tapcell 0 0 0\n0.7 keydown Escape\n0.8 keyup Escape\n' >"$work/pause.txt"
+# 32 levels skipped with the testers' key, a fifth of a second apart.
+: >"$work/skip.txt"
+for i in $(seq 1 32); do echo "$((i / 5)).$((i % 5 * 2)) keydown N" >>"$work/skip.txt"; echo "$((i / 5)).$((i % 5 * 2 + 1)) keyup N" >>"$work/skip.txt"; done
 
 # name  level  script  time
 shots=(
@@ -44,6 +49,7 @@ shots=(
   "level20-both $levels/020.json - 1"
   "success $work/win.json $work/win.txt 3.5"
   "failure $work/lose.json $work/lose.txt 3.5"
+  "pause $levels/001.json $work/pause.txt 0.7"
 )
 for entry in "${shots[@]}"; do
   read -r name level _ <<<"$entry"
@@ -56,6 +62,19 @@ for size in $sizes; do
           --screenshot "$out/$name-$size.png" --at "$at" --frames "$(awk "BEGIN{print int($at*60)+2}")")
     [ "$script" != "-" ] && args+=(--script "$script")
     SDL_VIDEODRIVER=offscreen "$bin" "${args[@]}" >/dev/null
+    [ -s "$out/$name-$size.png" ] || { echo "screens.sh: $out/$name-$size.png was not written" >&2; exit 1; }
+    echo "$out/$name-$size.png"
+  done
+done
+
+# The home screen: a new player's, and the map of one who has gone 32 levels on.
+for size in $sizes; do
+  progressed="$work/data-map-$size"
+  "$bin" --headless --dev --data-dir "$progressed" --script "$work/skip.txt" --frames 420 >/dev/null
+  for entry in "home $work/data-home-$size" "map $progressed"; do
+    read -r name data <<<"$entry"
+    SDL_VIDEODRIVER=offscreen "$bin" --headless --home --data-dir "$data" --screen "$size" \
+      --screenshot "$out/$name-$size.png" --at 0.5 --frames 32 >/dev/null
     [ -s "$out/$name-$size.png" ] || { echo "screens.sh: $out/$name-$size.png was not written" >&2; exit 1; }
     echo "$out/$name-$size.png"
   done

@@ -36,13 +36,16 @@ struct KeyEvent {
 struct MouseEvent {
   Vec2 position;
 };
+struct WheelEvent {
+  float steps;
+};
 struct PointerEvent {
   PointerEventKind kind;
   int pointerId;
   Vec2 position;
   int button;
 };
-using Event = std::variant<KeyEvent, MouseEvent, PointerEvent>;
+using Event = std::variant<KeyEvent, MouseEvent, PointerEvent, WheelEvent>;
 
 struct Pointer {
   Vec2 last{0};
@@ -53,6 +56,7 @@ struct Pointer {
 struct State {
   std::array<bool, kKeyCount> held{}, down{}, up{};
   Vec2 mouse{0};
+  float wheel = 0;  // this frame's wheel steps
   std::array<int, kButtons> buttonHolders{};  // pointers holding each button
   std::array<bool, kButtons> buttonDown{}, buttonUp{};
   std::unordered_map<int, Pointer> pointers;  // held pointers
@@ -184,8 +188,15 @@ void Input::QueuePointer(PointerEventKind kind, int pointerId, Vec2 position, in
   S().queue.push_back(PointerEvent{kind, pointerId, position, button});
 }
 
+void Input::QueueWheel(float steps) {
+  VisibleChange::Mark();
+  S().queue.push_back(WheelEvent{steps});
+}
+float Input::mouseWheel() { return S().wheel; }
+
 void Input::BeginFrame() {
   auto& s = S();
+  s.wheel = 0;
   s.down.fill(false);
   s.up.fill(false);
   s.buttonDown.fill(false);
@@ -198,6 +209,8 @@ void Input::BeginFrame() {
       ApplyKey(*k);
     else if (auto* m = std::get_if<MouseEvent>(&e))
       s.mouse = m->position;
+    else if (auto* w = std::get_if<WheelEvent>(&e))
+      s.wheel += w->steps;
     else
       ApplyPointer(std::get<PointerEvent>(e));
   }

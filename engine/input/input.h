@@ -46,10 +46,13 @@ class Input {
   static bool GetMouseButtonUp(int button);
   // Pointers held down now.
   static int pointerCount();
+  // Mouse wheel steps turned during this frame's events: positive away from the user.
+  static float mouseWheel();
 
   // Host side: queue platform events for the next BeginFrame, in the order they happened.
   static void QueueKey(Key key, bool down);
   static void QueueMouse(Vec2 position);
+  static void QueueWheel(float steps);
   static void QueuePointer(PointerEventKind kind, int pointerId, Vec2 position, int button = 0);
 
   // Frame loop step 1: forgets last frame's downs and ups, then applies the queued events

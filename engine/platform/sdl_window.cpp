@@ -31,6 +31,8 @@ struct Window::Impl {
   void Queue(const HostInput& e) {
     if (e.kind == HostInput::Kind::Key)
       Input::QueueKey(e.key, e.down);
+    else if (e.kind == HostInput::Kind::Wheel)
+      Input::QueueWheel(e.wheel);
     else
       Input::QueuePointer(e.pointer, e.pointerId, e.position);
     if (observer) observer(e);
@@ -230,6 +232,15 @@ bool Window::PumpEvents() {
         pointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down : PointerEventKind::Up, 0,
                 impl_->ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         break;
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+        HostInput in;
+        in.kind = HostInput::Kind::Wheel;
+        // Whole notches, away from the user positive, whatever the system's scroll direction.
+        in.wheel = static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        impl_->Queue(in);
+        break;
+      }
       case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         Vec2 at = impl_->ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
@@ -332,7 +343,8 @@ Key Window::KeyFromScancode(int sc) {
     case SDL_SCANCODE_0: return Key::Digit0;
     case SDL_SCANCODE_SPACE: return Key::Space;
     case SDL_SCANCODE_RETURN: return Key::Return;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: return Key::Escape;  // the phone's back gesture
     case SDL_SCANCODE_TAB: return Key::Tab;
     case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
     case SDL_SCANCODE_UP: return Key::ArrowUp;

@@ -45,12 +45,13 @@ class WindowError : public std::runtime_error {
 
 // One input event as the host queued it (for recording a session).
 struct HostInput {
-  enum class Kind { Key, Pointer } kind = Kind::Key;
+  enum class Kind { Key, Pointer, Wheel } kind = Kind::Key;
   Key key = Key::None;
   bool down = false;
   PointerEventKind pointer = PointerEventKind::Down;
   int pointerId = 0;
   Vec2 position{0};
+  float wheel = 0;  // Kind::Wheel: steps, positive away from the user
 };
 
 class Window {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
@@ -67,6 +68,17 @@ void InputManager::StartInput() {
   panel->OnPointerDownFullInfo.AddListener(PointerListener(this, &InputManager::Down));
   panel->OnDragFullInfo.AddListener(PointerListener(this, &InputManager::Drag));
   panel->OnPointerUpFullInfo.AddListener(PointerListener(this, &InputManager::Up));
+  inputStarted_ = true;
+}
+
+void InputManager::WheelZoom(float steps) {
+  const auto& level = GameManager::Instance()->currentLevel;
+  if (!inputStarted_ || !level || !level->useCameraRotation) return;
+  // Only a wheel over the heap: a panel or a control under the mouse keeps it.
+  InputPanel* panel = InputPanel::Instance();
+  const engine::GameObject* top = engine::UiEventSystem::RaycastTopmost(engine::Vec2(engine::Input::mousePosition()));
+  if (!top || top != panel->gameObject()) return;
+  ZoomBy(steps * kWheelStepPixels);
 }
 
 void InputManager::StopInput() {
@@ -74,9 +86,12 @@ void InputManager::StopInput() {
   panel->OnPointerDownFullInfo.RemoveListener(PointerListener(this, &InputManager::Down));
   panel->OnDragFullInfo.RemoveListener(PointerListener(this, &InputManager::Drag));
   panel->OnPointerUpFullInfo.RemoveListener(PointerListener(this, &InputManager::Up));
+  inputStarted_ = false;
 }
 
 void InputManager::OnFrame() {
+  if (const float wheel = engine::Input::mouseWheel(); wheel != 0) WheelZoom(wheel);
+  if (!developerKeys) return;
   // Not id 0: that is the mouse, so the held mouse and this pointer must be two entries.
   engine::PointerEventData synthetic;
   synthetic.pointerId = engine::kVirtualPointerId;
@@ -207,18 +222,22 @@ void InputManager::CameraRotateZero() {
 }
 
 void InputManager::ZoomStep() {
+  const float d = glm::distance(pointerDatas[0].pointerPosition, pointerDatas[1].pointerPosition);
+  ZoomBy(d - touchDistance);
+  touchDistance = d;
+}
+
+void InputManager::ZoomBy(float spread) {
   const auto& level = GameManager::Instance()->currentLevel;
   if (!Registry::Tutorial3Shown() && level && level->showTutorialZoom) {
     UIManager::Instance()->CloseTutorial();
     Registry::SetTutorial3Shown(true);
   }
-  const float d = glm::distance(pointerDatas[0].pointerPosition, pointerDatas[1].pointerPosition);
-  float f = zoomFactor - (d - touchDistance) * zoomSensitivity;
+  float f = zoomFactor - spread * zoomSensitivity;
   if (f < zoomLimits.x)
     f = zoomLimits.x;
   else if (f > zoomLimits.y)
     f = zoomLimits.y;
   zoomFactor = f;
-  touchDistance = d;
   if (cameraTransform) cameraTransform->setLocalPosition({0, 0, f * cameraZ});
 }

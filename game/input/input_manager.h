@@ -52,10 +52,16 @@ class InputManager : public Trevalin::MonoSingleton<InputManager> {
   engine::Vec2 zoomLimits{0.2f, 3.f};
   float zoomFactor = 1;
   float cameraZ = 0;
+  // A mouse wheel step zooms as far as fingers spreading this many pixels.
+  static constexpr float kWheelStepPixels = 25;
+  // The testers' key left Control (a second pointer at the mouse); a player's game turns
+  // it off.
+  bool developerKeys = true;
 
   // Subscribes to the pointer panel and captures the camera rig.
   void OnFirstFrame() override;
-  // Keyboard path (left Control adds a pointer at the mouse); runs even after StopInput.
+  // The wheel zooms, as a pinch spreading kWheelStepPixels per step; keyboard path (left
+  // Control adds a pointer at the mouse), which runs even after StopInput.
   void OnFrame() override;
   void Remap(const engine::CloneMap& m) override;
 
@@ -99,10 +105,16 @@ class InputManager : public Trevalin::MonoSingleton<InputManager> {
   // One zoom step from the two stored pointer positions: the factor follows the change in
   // finger distance, clamped to zoomLimits, and the camera stands on the pivot's z axis.
   void ZoomStep();
+  // The zoom of fingers spreading `spread` pixels (negative: pinching together): the zoom
+  // hint's flag, the factor clamped to zoomLimits, the camera on the pivot's z axis.
+  void ZoomBy(float spread);
+  // A wheel turned `steps` over the heap, while input runs, on a level that zooms.
+  void WheelZoom(float steps);
   void PickBlock();
   // Raises zoomLimits where the current level's heap would swallow the camera.
   void FitZoomLimitsToHeap();
 
   // The run-on tween's value at its last update (its start value before the first).
   engine::Vec2 runOnValue{0};
+  bool inputStarted_ = false;
 };

@@ -46,10 +46,12 @@ void GameManager::InitializeGums() {
   Trevalin::ListExtensions::ForEach(engine::FindAll<Gum>(), [](Gum* gum) { gum->InitializeGum(); });
 }
 
-void GameManager::OnFirstFrame() { Analytics::Instance()->SendLevelStart(Registry::LevelIndex() + 1); }
+void GameManager::OnFirstFrame() { Analytics::Instance()->SendLevelStart(PlayedLevelIndex() + 1); }
+
+int32_t GameManager::PlayedLevelIndex() const { return IsReplay() ? replayLevelIndex : Registry::LevelIndex(); }
 
 void GameManager::OnFrame() {
-  if (engine::Input::GetKeyDown(engine::Key::N)) {
+  if (developerKeys && engine::Input::GetKeyDown(engine::Key::N)) {
     Registry::SkipLevel();
     ReloadScene();
   }
@@ -68,7 +70,7 @@ void GameManager::LoadLevel() {
   if (Level* present = engine::FindFirst<Level>()) {
     currentLevel = engine::Ref<Level>(present);
   } else {
-    const std::optional<int32_t> chosen = TemplateIndex(Registry::LevelIndex(), static_cast<int32_t>(levelList.size()));
+    const std::optional<int32_t> chosen = TemplateIndex(PlayedLevelIndex(), static_cast<int32_t>(levelList.size()));
     if (!chosen) {
       engine::Log::Error("GameManager: no level in the scene and levelList is empty");
       return;
@@ -127,20 +129,24 @@ void GameManager::LevelSuccess() {
   isLevelOver = true;
   won_ = true;
   engine::Haptics::Success();
-  Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, true);
+  Analytics::Instance()->SendLevelComplete(PlayedLevelIndex() + 1, true);
   SoundManager::Instance()->PlaySound(SoundType::LevelCompleted);
   InputManager::Instance()->StopInput();
   // The coins are stored with the level index, in one step: closing the game on the
   // success panel (or a kill at any moment) loses neither, and the reward phase only
   // shows them arriving.
-  Registry::RecordWin(income);
+  // A level played again from the map only earns: the level index does not move.
+  if (IsReplay())
+    Registry::AddMoney(income);
+  else
+    Registry::RecordWin(income);
   UIManager::Instance()->OpenLevelSuccessPanel();
   engine::Log::Info("Success");
 }
 
 void GameManager::LevelFail() {
   isLevelOver = true;
-  Analytics::Instance()->SendLevelComplete(Registry::LevelIndex() + 1, false);
+  Analytics::Instance()->SendLevelComplete(PlayedLevelIndex() + 1, false);
   SoundManager::Instance()->PlaySound(SoundType::LevelFail);
   engine::Haptics::Failure();
   InputManager::Instance()->StopInput();

@@ -33,12 +33,17 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
   bool isGumInProgress = false;
   // Set by LevelSuccess and LevelFail; the win and loss test does nothing afterwards.
   bool isLevelOver = false;
+  // The testers' keys; a player's game turns them off.
+  bool developerKeys = true;
+  // A won level played again from the level map: its zero-based index. -1 plays the level
+  // at the stored level index. A replay's win adds its coins and leaves the level index.
+  int32_t replayLevelIndex = -1;
 
   // Start sequence: level, lattice, blocks, display, features.
   void OnSceneStart() override;
   // Reports the level start.
   void OnFirstFrame() override;
-  // Developer key N: skip the level.
+  // Developer key N: skip the level (only while developerKeys is set).
   void OnFrame() override;
   void Remap(const engine::CloneMap& m) override;
 
@@ -50,6 +55,12 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
   void LevelSuccess();
   void LevelFail();
   void ReloadScene();
+
+  // The zero-based index of the level played: the replay's, else the stored level index.
+  int32_t PlayedLevelIndex() const;
+  bool IsReplay() const { return replayLevelIndex >= 0; }
+  // The win (with its coins) is stored.
+  bool won() const { return won_; }
 
   // The row of the symbol or feature table, or null.
   const BlockData* FindBlockData(BlockType type) const;

@@ -19,7 +19,8 @@ void ShowLooks(const std::vector<engine::Ref<engine::GameObject>>& looks, bool o
 }  // namespace
 
 void Options::Remap(const engine::CloneMap& m) {
-  for (auto* list : {&vibrations, &sounds, &musics})
+  touchHand.Remap(m);
+  for (auto* list : {&vibrations, &sounds, &musics, &showTouches})
     for (auto& look : *list) look.Remap(m);
   musicSource.Remap(m);
   settingsPanel.Remap(m);
@@ -29,6 +30,7 @@ void Options::OnFirstFrame() {
   soundsOn = Stored(kSoundsKey);
   vibrationsOn = Stored(kVibrationsKey);
   musicsOn = Stored(kMusicsKey);
+  showTouchesOn = engine::Store::GetInt(kShowTouchesKey, 0) != 0;
   if (!musicsOn && musicSource) musicSource->Stop();
   engine::AudioListener::SetPause(!soundsOn);
   engine::Haptics::SetEnabled(vibrationsOn);
@@ -67,10 +69,18 @@ void Options::ChangeVibrations() {
   ProcessOptions();
 }
 
+void Options::ChangeShowTouches() {
+  showTouchesOn = !showTouchesOn;
+  Store(kShowTouchesKey, showTouchesOn);
+  ProcessOptions();
+}
+
 void Options::ProcessOptions() {
   ShowLooks(vibrations, vibrationsOn);
   ShowLooks(sounds, soundsOn);
   ShowLooks(musics, musicsOn);
+  ShowLooks(showTouches, showTouchesOn);
+  if (touchHand) touchHand->SetActive(showTouchesOn);
 }
 
 void Options::OpenSettings() {

@@ -21,13 +21,20 @@ class Options : public Trevalin::MonoSingleton<Options> {
   static constexpr const char* kSoundsKey = "Sounds";
   static constexpr const char* kMusicsKey = "Musics";
   static constexpr const char* kVibrationsKey = "Vibrations";
+  // The player's "Show touches": the pointer hand under the finger (for recording a video).
+  // Off when absent.
+  static constexpr const char* kShowTouchesKey = "ShowTouches";
 
   std::vector<engine::Ref<engine::GameObject>> vibrations;
   std::vector<engine::Ref<engine::GameObject>> sounds;
   std::vector<engine::Ref<engine::GameObject>> musics;
+  std::vector<engine::Ref<engine::GameObject>> showTouches;
   bool soundsOn = false;
   bool vibrationsOn = false;
   bool musicsOn = false;
+  bool showTouchesOn = false;
+  // The pointer hand that "Show touches" switches; none where it always shows (--dev).
+  engine::Ref<engine::GameObject> touchHand;
   engine::Ref<engine::AudioSource> musicSource;
   // The settings screen with the toggles; opened from the HUD, closed by its own button.
   engine::Ref<engine::GameObject> settingsPanel;
@@ -40,7 +47,8 @@ class Options : public Trevalin::MonoSingleton<Options> {
   void ChangeSounds();
   void ChangeMusic();
   void ChangeVibrations();
-  // The toggles' looks: vibrations, then sounds, then musics.
+  void ChangeShowTouches();
+  // The toggles' looks: vibrations, then sounds, then musics, then show touches (and the hand).
   void ProcessOptions();
 
   void OpenSettings();

@@ -111,7 +111,7 @@ void UIManager::UpdateObjectiveText() {
 }
 
 void UIManager::UpdateLevelText() {
-  const std::string label = "Level " + std::to_string(Registry::LevelIndex() + 1);
+  const std::string label = "Level " + std::to_string(GameManager::Instance()->PlayedLevelIndex() + 1);
   for (const auto& text : levelTexts)
     if (text) text->text = label;
 }
@@ -137,11 +137,15 @@ void UIManager::OpenPanel(engine::GameObject* panel) {
 void UIManager::OpenLevelSuccessPanel() {
   if (!levelSuccessPanel) return;
   if (incomeText) incomeText->text = std::to_string(GameManager::Instance()->income);
+  // The hint card would show beside the panel: the level is over, its hint too.
+  CloseTutorial();
   OpenPanel(levelSuccessPanel.get());
 }
 
 void UIManager::OpenLevelFailedPanel() {
-  if (levelFailedPanel) OpenPanel(levelFailedPanel.get());
+  if (!levelFailedPanel) return;
+  CloseTutorial();
+  OpenPanel(levelFailedPanel.get());
 }
 
 void UIManager::StartLevelSuccessPhase() {

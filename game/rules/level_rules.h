@@ -12,6 +12,9 @@
 // - Win and loss, after every settled change of the tray: won when every objective
 //   is met (an empty list qualifies), tested first; otherwise lost when all of slots
 //   0 .. slotCount-1 are occupied, or slotCount is below 1; otherwise play goes on.
+// - The level map: template i is won once the stored level index has passed it (every
+//   template after the first round), the one at the index is next, those after it are
+//   locked. A won level may be played again; a locked one may not.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,6 +30,14 @@ std::optional<int32_t> TemplateIndex(int32_t storedLevelIndex, int32_t templateC
 bool CountMatchedBlock(std::vector<LevelObjective>& objectives, BlockType symbol);
 
 bool ObjectivesMet(std::span<const LevelObjective> objectives);
+
+struct LevelMapEntry {
+  bool won = false;
+  bool locked = false;
+  bool next = false;  // the level the Play button plays
+};
+// Template `templateIndex` of `templateCount` on the map of a player at `storedLevelIndex`.
+LevelMapEntry LevelMapState(int32_t templateIndex, int32_t storedLevelIndex, int32_t templateCount);
 
 enum class LevelOutcome { Playing, Won, Lost };
 

@@ -90,7 +90,7 @@ void InventoryManager::RemoveFromInventory() {
 }
 
 void InventoryManager::OnFrame() {
-  if (engine::Input::GetKeyDown(engine::Key::B)) RemoveFromInventory();
+  if (developerKeys && engine::Input::GetKeyDown(engine::Key::B)) RemoveFromInventory();
 }
 
 std::optional<engine::Routine> InventoryManager::RoutineByName(std::string_view name) {

@@ -36,6 +36,8 @@ class InventoryManager : public Trevalin::MonoSingleton<InventoryManager> {
   bool isControlInProgress = false;
   // Arrivals still expected before the tray resolves.
   int32_t addingCount = 1;
+  // The testers' key B (every tray block back to its cell); a player's game turns it off.
+  bool developerKeys = true;
 
   // The arrival of a block; hosted by the arriving block, all in its first step.
   engine::Routine AddToInventory(Block* block);

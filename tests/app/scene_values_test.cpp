@@ -312,7 +312,7 @@ TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "burst pools", "feature templates",
                                              "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
-                                             "settings", "debug", "hand", "sounds", "music"}));
+                                             "pause", "settings", "debug", "hand", "sounds", "music"}));
 }
 
 }  // namespace

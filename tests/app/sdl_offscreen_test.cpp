@@ -84,7 +84,7 @@ TEST_F(OffscreenTest, AShotTheRunNeverReachesIsAnErrorAndWithoutFramesTheRunWait
   } cases[] = {
       {"--frames ends the run first", {"--frames", "30", "--at", "2"}, 1, false},
       {"no --frames: the run lasts to the shot", {"--at", "7"}, 0, true},
-      {"no --frames, a slowed clock: the run waits for the shot", {"--at", "3", "--script", "slow.txt"}, 0, true},
+      {"no --frames, a slowed clock: the run waits for the shot", {"--at", "3", "--script", "slow.txt", "--dev"}, 0, true},
   };
   // A quarter of the normal pace from 0.6 s on: game time 3 comes at 10.2 s of frames, after
   // the script's last event and its 5 s tail.
@@ -214,7 +214,7 @@ TEST_F(OffscreenTest, OnlyThePressAControlTookShowsItPressed) {
     const std::string name = "case" + std::to_string(n++);
     Write(name + ".txt", c.script);
     auto r = RunDrawn({"--headless", "--data-dir", P("data-" + name), "--script", P(name + ".txt"), "--frames", "60",
-                       "--screenshot", P(name + ".png"), "--at", "0.8"});
+                       "--screenshot", P(name + ".png"), "--at", "0.8", "--dev"});
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_EQ(r.status, 0) << r.err;
     const std::array<int, 3> px = at(engine::ReadPng(dir / (name + ".png")));

@@ -140,6 +140,7 @@ inline void BuildGameScene(engine::Scene& scene, const SceneSetup& setup) {
   for (size_t i = 0; i < setup.levelTemplates.size(); ++i)
     content.levels.push_back({"template " + std::to_string(i), setup.levelTemplates[i]});
   if (setup.placedLevel) content.placed = LevelFile{"placed", *setup.placedLevel};
+  content.devTools = true;
 
   app::GameSceneBuilder builder(scene, content);
   builder.Build();

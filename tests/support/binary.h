@@ -75,13 +75,17 @@ class GameRunTest : public BinaryTest {
   std::vector<json> Play(const std::string& level, const std::string& script, Result* result = nullptr) {
     Write("level.json", level);
     Write("script.txt", script);
-    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data"),
-                  "--trace", P("trace.jsonl"), "--dump", P("dump.json")});
+    std::vector<std::string> args{"--headless", "--level", P("level.json"), "--script", P("script.txt"),
+                                  "--data-dir", P("data"), "--trace", P("trace.jsonl"), "--dump", P("dump.json")};
+    args.insert(args.end(), playArgs.begin(), playArgs.end());
+    auto r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     if (result) *result = r;
     return ReadJsonLines(dir / "trace.jsonl");
   }
   json Dump() { return json::parse(ReadFile(dir / "dump.json")); }
+  // More options for every Play, such as "--dev".
+  std::vector<std::string> playArgs;
 
   // Frames of the trace lines of a kind whose field has the value.
   static std::vector<int> Frames(const std::vector<json>& trace, const std::string& kind, const std::string& field,

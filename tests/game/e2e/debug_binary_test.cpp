@@ -21,7 +21,11 @@ const char* kWinnableLevel = R"({
     {"levelBlockData": {"blockType": "Heart", "featureType": "None"}, "gridIndex": {"x": 1, "y": 0, "z": 0}},
     {"levelBlockData": {"blockType": "Heart", "featureType": "None"}, "gridIndex": {"x": 2, "y": 0, "z": 0}}]})";
 
-class DebugBinaryTest : public tapheap_test::GameRunTest {};
+// The panel, the value debugger and their keys are testers' tools: every run passes --dev.
+class DebugBinaryTest : public tapheap_test::GameRunTest {
+ protected:
+  DebugBinaryTest() { playArgs = {"--dev"}; }
+};
 
 TEST_F(DebugBinaryTest, SliderSetsTheTimeScaleAndTheReadoutSettlesAtSixty) {
   Play(kWinnableLevel, "0.2 click DebugButton\n0.5 slider TimeScaleSlider 2\n3.0 tapcell 0 0 0\n");
@@ -55,13 +59,13 @@ TEST_F(DebugBinaryTest, SliderEventOnAMissingOrShutSliderNamesItsLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     Write("script.txt", c.script);
-    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data")});
+    auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data"), "--dev"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("slider"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   Write("script.txt", "0.2 slider TimeScaleSlider fast\n");
-  auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data")});
+  auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P("data"), "--dev"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("VALUE"), std::string::npos) << r.err;
 }

@@ -247,7 +247,7 @@ class CameraAndSettingsBinaryTest : public tapheap_test::BinaryTest {
     Write("level.json", level.dump());
     Write("script.txt", script);
     auto r = Run({"--headless", "--level", P("level.json"), "--script", P("script.txt"), "--data-dir", P(data),
-                  "--trace", P("trace.jsonl"), "--dump", P("dump.json"), "--frames", std::to_string(frames)});
+                  "--trace", P("trace.jsonl"), "--dump", P("dump.json"), "--frames", std::to_string(frames), "--dev"});
     EXPECT_EQ(r.status, 0) << r.err;
     return {ReadJsonLines(dir / "trace.jsonl"), json::parse(ReadFile(dir / "dump.json"))};
   }

@@ -100,7 +100,7 @@ TEST_F(PlayGuardsTest, ObjectiveCountIsBackAtScaleOneHalfASecondAfterAMatch) {
 }
 
 TEST_F(PlayGuardsTest, LeftControlWhileTheMouseIsDownAddsASecondPointer) {
-  auto r = Play(ThreeHearts("[]"), "0.5 down 0 100 300\n0.6 keydown LeftControl\n", {"--frames", "60"});
+  auto r = Play(ThreeHearts("[]"), "0.5 down 0 100 300\n0.6 keydown LeftControl\n", {"--frames", "60", "--dev"});
   ASSERT_EQ(r.status, 0) << r.err;
   json input = Dump()["input"];
   EXPECT_EQ(input["state"], "TwoDown");

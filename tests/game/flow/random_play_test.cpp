@@ -95,6 +95,7 @@ class RandomPlayTest : public gametest::GameTest {
   void SetUp() override {
     GameTest::SetUp();
     shipped = app::LoadGameContent(TAPHEAP_CONTENT_DIR, {}, std::nullopt);
+    shipped.devTools = true;  // the random input presses the testers' keys too
   }
 
   // The level is placed in the scene, so every reload (a win, a retry, the key N) plays it again.
