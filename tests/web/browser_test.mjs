@@ -223,6 +223,34 @@ async function main() {
           'with the network off a reload still loads the game, at level 2', d.error || JSON.stringify([d.level, d.store]));
     await page.screenshot({ path: path.join(outDir, 'web-offline.png') });
     await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+
+    // A page in the background steps nothing and holds its sound; seen again, it goes on.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await tap(cdp, { x: 10, y: 600 });  // a gesture lets the page's sound start
+    await sleep(300);
+    await setHidden(true);
+    await sleep(200);
+    const hiddenFrame = (await dump(page)).frame;
+    await sleep(1000);
+    const background = await page.evaluate(() => [window.tapheap.dump().frame,
+      Module.tapheapAudio && Module.tapheapAudio.ctx ? Module.tapheapAudio.ctx.state : 'none']);
+    check(background[0] === hiddenFrame && background[1] !== 'running',
+          'a page in the background steps nothing and its sound is held', `frame ${hiddenFrame} -> ${background[0]}, sound ${background[1]}`);
+    await setHidden(false);
+    await sleep(500);
+    check((await dump(page)).frame > hiddenFrame, 'seen again, the game goes on');
+
+    // URL options drive a run: the built-in player plays one level and the run ends.
+    await page.goto(url + '?autoplay=1&play-levels=1&seed=5', { waitUntil: 'load' });
+    const ended = await waitFor(page, () => window.tapheap.ended !== null ? [window.tapheap.ended] : null, 'the autoplayed run', 60000)
+      .catch(() => null);
+    d = await dump(page);
+    check(ended && ended[0] === 0 && d && d.store.LevelKey === 2, '?autoplay=1&play-levels=1 plays the next level and ends',
+          JSON.stringify([ended, d && d.store]));
   } catch (e) {
     check(false, 'the browser run', e.stack || String(e));
   } finally {
