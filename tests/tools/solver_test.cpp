@@ -203,9 +203,11 @@ TEST(ShippedLevelsSolved, TheGreedyPlayerMeetsTheCurve) {
   EXPECT_GT(mean(11, 20), mean(21, 30));
   EXPECT_GT(mean(21, 30), mean(31, 40));
   // Every fifth level from 15 on is a peak: harder than the level before it and the rest after it.
-  for (size_t peak = 15; peak < files.size(); peak += 5) {
+  for (size_t peak = 15; peak <= files.size(); peak += 5) {
     EXPECT_LT(greedy[peak - 1], greedy[peak - 2]) << "level " << peak << " is no peak";
-    EXPECT_LT(greedy[peak - 1], greedy[peak]) << "no rest after level " << peak;
+    if (peak < files.size()) {
+      EXPECT_LT(greedy[peak - 1], greedy[peak]) << "no rest after level " << peak;
+    }
   }
   std::vector<double> tail(greedy.begin() + 40, greedy.end());
   std::sort(tail.begin(), tail.end());

@@ -40,6 +40,7 @@ struct Params {
   int32_t objectives = 9;       // objective blocks in all, a multiple of 3
   int32_t objectiveSymbols = 3;  // symbols the objectives name
   double bury = 0;              // 0 to 1: how strongly objective blocks are put deep in the heap
+  double split = 0;             // 0 to 1: share of the threes with two blocks outside and one deep inside
   int32_t barrels = 0;
   int32_t gum = 0;
   double low = 0, high = 100;  // wanted win rate of the greedy player, in %
@@ -234,9 +235,40 @@ LevelDefinition Candidate(const Params& p, std::mt19937_64& random) {
       rest.push_back(t);
     }
   }
+  // Split threes: two blocks where the heap is open, the third as deep as it goes, so a
+  // pair waits in the tray while the player digs. Depth counts the layers to the
+  // lattice's outside.
+  std::vector<size_t> byLayer = order;
+  const auto layers = [&](engine::IVec3 c) {
+    return std::min({c.x, p.lattice.x - 1 - c.x, c.y, p.lattice.y - 1 - c.y, c.z, p.lattice.z - 1 - c.z});
+  };
+  std::stable_sort(byLayer.begin(), byLayer.end(),
+                   [&](size_t a, size_t b) { return layers(cells[a]) > layers(cells[b]); });
+  std::vector<BlockType> loose;
+  std::bernoulli_distribution splitIt(p.split);
+  std::map<BlockType, int32_t> pending;  // blocks of each symbol not yet grouped into threes
+  for (BlockType t : rest) pending[t]++;
+  size_t deep = 0, open = byLayer.size();
+  for (BlockType t : rest) {
+    if (pending[t] >= 3 && splitIt(random)) {
+      pending[t] -= 3;
+      while (deep < open && symbolOf[byLayer[deep]]) ++deep;
+      while (open > deep && symbolOf[byLayer[open - 1]]) --open;
+      if (deep + 2 < open) {
+        symbolOf[byLayer[deep]] = t;
+        symbolOf[byLayer[open - 1]] = t;
+        symbolOf[byLayer[open - 2]] = t;
+        continue;
+      }
+      pending[t] += 3;
+    }
+  }
+  for (auto& [t, n] : pending)
+    for (int32_t k = 0; k < n; ++k) loose.push_back(t);
+  std::shuffle(loose.begin(), loose.end(), random);
   size_t r = 0;
   for (size_t c : order)
-    if (!symbolOf[c]) symbolOf[c] = rest[r++];
+    if (!symbolOf[c]) symbolOf[c] = loose[r++];
 
   // Features: gum in small face-adjacent groups, barrels anywhere else.
   std::vector<FeatureType> feature(cells.size(), FeatureType::None);
@@ -329,6 +361,8 @@ void AddParams(CLI::App& app, Params& p, std::string& lattice, std::string& band
   app.add_option("--objectives", p.objectives, "objective blocks in all (a multiple of 3)");
   app.add_option("--objective-symbols", p.objectiveSymbols, "symbols the objectives name");
   app.add_option("--bury", p.bury, "0 to 1: put objective blocks deep in the heap")->check(CLI::Range(0.0, 1.0));
+  app.add_option("--split", p.split, "0 to 1: share of threes with two blocks outside and one deep inside")
+      ->check(CLI::Range(0.0, 1.0));
   app.add_option("--barrels", p.barrels, "blocks in barrels");
   app.add_option("--gum", p.gum, "gummed blocks");
   app.add_option("--band", band, "wanted win rate of the greedy player, LOW:HIGH in %");
