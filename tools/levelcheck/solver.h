@@ -17,13 +17,12 @@
 // board, the closed barrels, the finished gums, the tray in tray order and the counts
 // still to match. States are remembered by a 128-bit fingerprint.
 //
-// Difficulty figures (Figures):
-//  - the share of random sensible plays that win: a sensible player takes a tap that
-//    wins at once, never one that loses at once, and otherwise picks at random among
-//    the moves;
-//  - the fewest free slots along the best line: the line that keeps the tray emptiest
+// Difficulty figures (Figures, players.h for the two players):
+//  - the win rates of the greedy and the careful player over seeded plays;
+//  - the tray's fullest point along the best line: the line that keeps the tray emptiest
 //    at its fullest moments (after the arrivals of a tap, before its match vanishes);
-//  - the number of first taps after which the level can still be won.
+//  - the search's effort: states searched to prove the level against the taps of the
+//    line found (equal when the search never had to back up).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,21 +74,18 @@ std::string StaticReason(const BoardSimulation& board);
 
 struct FigureOptions {
   int32_t slotCount = kDefaultTraySlotCount;
-  int32_t randomPlays = 200;
+  int32_t plays = 100;  // per player
   uint64_t seed = 1;
   size_t budget = 50'000;  // per search the figures run
 };
 
 struct Figures {
-  double randomWinShare = 0;       // 0 to 1
-  int32_t fewestFreeSlots = -1;    // along the best line found; -1 when no line is known
-  int32_t winningFirstTaps = 0;    // first taps proven to leave the level winnable
-  int32_t firstTaps = 0;           // first taps there are
-  int32_t unknownFirstTaps = 0;    // first taps whose search ran out of budget
+  double greedyWin = 0;        // 0 to 1
+  double carefulWin = 0;       // 0 to 1
+  int32_t trayPeak = -1;       // blocks in the tray at its fullest along the best line; -1: no line known
+  size_t states = 0;           // states the proof searched
+  size_t taps = 0;             // taps of the line it found
 };
 
-Figures MeasureDifficulty(const LevelDefinition& level, const FigureOptions& options = {});
-
-// Share of random sensible plays that win, on its own (the level generator's quick test).
-double RandomWinShare(const LevelDefinition& level, int32_t plays, uint64_t seed,
-                      int32_t slotCount = kDefaultTraySlotCount);
+// `proof`: the level's solve, whose states and line give the search effort.
+Figures MeasureDifficulty(const LevelDefinition& level, const SolveResult& proof, const FigureOptions& options = {});
