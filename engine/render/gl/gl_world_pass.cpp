@@ -21,9 +21,9 @@ std::pair<Vec4, Vec4> GlRenderer::Impl::Surface(const std::shared_ptr<Material>&
   return {Vec4(col.r, col.g, col.b, col.a), m ? UvOf(m->mainTexture()) : Vec4(0)};
 }
 
-void GlRenderer::Impl::AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch) {
+void GlRenderer::Impl::AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch, const Mat4& place) {
   r.BakeMesh(bakedVerts, bakedNormals);
-  const Mat4& model = r.transform()->localToWorldMatrix();
+  const Mat4 model = place * r.transform()->localToWorldMatrix();
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
   const uint32_t base = static_cast<uint32_t>(batch.verts.size());
   const auto& uv = r.mesh->uv;
@@ -52,7 +52,11 @@ void GlRenderer::Impl::DrawWorld(Camera& cam) {
     const bool carried = v.renderer->transform()->IsChildOf(camTransform);
     if (carried) carriedDepth = std::max(carriedDepth, ViewReach(*v.renderer, eye, viewForward));
     auto [color, uvRect] = Surface(v.renderer->sharedMaterial());
-    MeshInstance inst{v.renderer->transform()->localToWorldMatrix(), color, uvRect};
+    // What the camera carries is seen straight on: a box off the view's axis shows its
+    // front face only, square, wherever it stands at one depth.
+    const Mat4& model = v.renderer->transform()->localToWorldMatrix();
+    MeshInstance inst{carried ? cam.StraightOnMatrix(v.renderer->transform()->position()) * model : model, color,
+                      uvRect};
     bool translucent = color.w < 0.999f;
     auto& b = passes[carried].batches[{translucent, gpu}];
     b.gpu = gpu;
@@ -72,7 +76,8 @@ void GlRenderer::Impl::DrawWorld(Camera& cam) {
       pass.skinned.push_back({color, uvRect, {}, {}});
       at = pass.skinnedKeys.end() - 1;
     }
-    AddSkinned(*r, pass.skinned[at - pass.skinnedKeys.begin()]);
+    AddSkinned(*r, pass.skinned[at - pass.skinnedKeys.begin()],
+               carried ? cam.StraightOnMatrix(r->transform()->position()) : Mat4(1.0f));
   }
   Mat4 viewProj = cam.viewProjectionMatrix();
   Vec3 lightDir = glm::normalize(camTransform->rotation() * kViewLightDir);
