@@ -15,6 +15,7 @@
 #include "engine/ui/ui_controls.h"
 #include "game/board/block.h"
 #include "game/board/grid.h"
+#include "game/input/block_sight.h"
 #include "game/level/game_manager.h"
 #include "game/level/tray_simulation.h"
 #include "game/level/registry.h"
@@ -24,27 +25,6 @@
 
 namespace app {
 namespace {
-
-// A screen point where the ray from the camera hits this block first: the centre of the
-// block, else points around it, as a person taps the part of a block they can see.
-std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
-  engine::Transform* camT = cam->transform();
-  engine::Vec3 centre = b->transform()->position();
-  static constexpr float kOffsets[] = {0, 0.3f, -0.3f};
-  for (float dy : kOffsets)
-    for (float dx : kOffsets) {
-      engine::Vec3 world = centre + camT->right() * dx + camT->up() * dy;
-      engine::Vec3 sp = cam->WorldToScreenPoint(world);
-      if (sp.z <= 0 || sp.x < 1 || sp.y < 1 || sp.x >= engine::Screen::width() - 1 ||
-          sp.y >= engine::Screen::height() - 1)
-        continue;
-      engine::Vec2 p(sp.x, sp.y);
-      engine::RaycastHit hit;
-      if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), hit, 1e6f, 1u << kBlockLayer)) continue;
-      if (hit.collider && hit.collider->GetComponent<Block>() == b) return p;
-    }
-  return std::nullopt;
-}
 
 // Every tray block has landed in its slot. A block still in flight can stand between the
 // camera and the heap, so what the player sees, and chooses, would depend on timing.
@@ -87,8 +67,7 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
     const auto it = authored.find({state.cell.x, state.cell.y, state.cell.z});
     state.carriesGum = hasFeature && it != authored.end() && it->second == FeatureType::Gum;
     state.gumFinished = state.carriesGum && b->featureType == FeatureType::None;
-    state.onBoard = !b->isInInventory && !b->isMatched && b->gameObject()->activeInHierarchy() &&
-                    b->occupiedGrid->occupiedBlock.get() == b;
+    state.onBoard = StandsOnHeap(b);
   }
   std::vector<BlockType> tray;
   for (auto& slot : inv->slots)
@@ -100,7 +79,7 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
   std::map<size_t, std::optional<engine::Vec2>> points;
   const auto pointOf = [&](size_t i) -> std::optional<engine::Vec2>& {
     auto it = points.find(i);
-    if (it == points.end()) it = points.emplace(i, VisiblePoint(sceneBlocks[i], cam)).first;
+    if (it == points.end()) it = points.emplace(i, VisibleScreenPoint(sceneBlocks[i], cam)).first;
     return it->second;
   };
   // A ray can slip through the cracks between blocks onto one walled in on all six

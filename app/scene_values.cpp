@@ -320,6 +320,8 @@ SceneValues ReadValues(Section root) {
     v.ui.hints.tutorial2 = hints.String("tutorial2");
     v.ui.hints.tutorial3 = hints.String("tutorial3");
     v.ui.hints.pictureSize = hints.Positive("pictureSize");
+    v.ui.hints.clearPosition = hints.Vector2("clearPosition");
+    v.ui.hints.reach = hints.Positive("reach");
     Section pictures = hints.Object("pictures");
     v.ui.hints.pictures = {pictures.Name("tutorial1"), pictures.Name("tutorial2"), pictures.Name("tutorial3")};
     Section hand = ui.Object("hand");
