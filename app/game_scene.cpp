@@ -767,7 +767,7 @@ void GameSceneBuilder::Debug() {
 
   // The panel covers the screen but takes no presses itself; its window does.
   GameObject* panel = UiObject(scene, "DebugPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  const float windowY = v.panel.size.y * 0.5f + v.button.position.y + v.button.size;
+  const float windowY = v.panel.size.y * 0.5f + v.panel.bottom;
   GameObject* window = UiObject(scene, "Window", panel->transform(), kBottom, kBottom, {0, windowY}, v.panel.size);
   AddImage(window, "window", colors.settingsWindow, true);
   const Vec2 row = v.panel.rowSize;

@@ -348,6 +348,7 @@ SceneValues ReadValues(Section root) {
     Section debugPanel = debug.Object("panel");
     v.ui.debug.panel.size = debugPanel.Size("size");
     v.ui.debug.panel.rowSize = debugPanel.Size("rowSize");
+    v.ui.debug.panel.bottom = debugPanel.Float("bottom", 0, 100000);
     v.ui.debug.panel.rowSpacing = debugPanel.Float("rowSpacing", 0, 100000);
     v.ui.debug.panel.timeScaleMax = debugPanel.Float("timeScaleMax", 1, 100);
     v.ui.debug.panel.fontSize = debugPanel.Int("fontSize", 1, 1000);

@@ -189,6 +189,7 @@ struct SceneValues {
       } button;
       struct Panel {
         engine::Vec2 size, rowSize;
+        float bottom = 0;  // the window's lower edge above the screen's, clear of the tray
         float rowSpacing = 0, timeScaleMax = 0;
         int fontSize = 0;
         struct Texts {

@@ -105,17 +105,21 @@ Mat4 Camera::projectionMatrix() const {
   return p;
 }
 
-Mat4 Camera::StraightOnMatrix(Vec3 centre) const {
-  const Mat4 view = viewMatrix();
-  const Vec3 c = Vec3(view * Vec4(centre, 1));
-  if (orthographic || c.z <= 1e-6f) return Mat4(1.0f);
-  // In view space: p + (p.z - c.z) * (c.x / c.z, c.y / c.z, 0).
+Mat4 Camera::StraightOnView(Vec3 c) {
+  if (c.z <= 1e-6f) return Mat4(1.0f);
+  // p + (p.z - c.z) * (c.x / c.z, c.y / c.z, 0).
   Mat4 shear(1.0f);
   shear[2][0] = c.x / c.z;
   shear[2][1] = c.y / c.z;
   shear[3][0] = -c.x;
   shear[3][1] = -c.y;
-  return glm::inverse(view) * shear * view;
+  return shear;
+}
+
+Mat4 Camera::StraightOnMatrix(Vec3 centre) const {
+  if (orthographic) return Mat4(1.0f);
+  const Mat4 view = viewMatrix();
+  return glm::inverse(view) * StraightOnView(Vec3(view * Vec4(centre, 1))) * view;
 }
 
 }  // namespace engine

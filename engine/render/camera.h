@@ -57,6 +57,8 @@ class Camera final : public ComponentOf<Camera> {
   // projects and at the same size wherever it stands at that depth. Identity for an
   // orthographic camera or a centre not in front of the camera.
   Mat4 StraightOnMatrix(Vec3 centre) const;
+  // The same in view space, around a view-space centre (a perspective camera's).
+  static Mat4 StraightOnView(Vec3 viewCentre);
 
  private:
   // Half extents of the view at depth 1 (perspective) or absolute (orthographic).

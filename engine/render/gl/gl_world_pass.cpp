@@ -21,6 +21,23 @@ std::pair<Vec4, Vec4> GlRenderer::Impl::Surface(const std::shared_ptr<Material>&
   return {Vec4(col.r, col.g, col.b, col.a), m ? UvOf(m->mainTexture()) : Vec4(0)};
 }
 
+namespace {
+
+// The world matrix of something the camera carries, seen straight on (Camera::StraightOnView).
+// Built from the local steps below the camera, so the straight-on part does not pick up
+// the rounding of the camera's own turn.
+Mat4 CarriedStraightOn(const Camera& cam, const Transform& t) {
+  const Transform* camT = cam.transform();
+  Mat4 rel(1.0f);
+  for (const Transform* at = &t; at && at != camT; at = at->parent())
+    rel = glm::translate(Mat4(1.0f), at->localPosition()) * glm::mat4_cast(at->localRotation()) *
+          glm::scale(Mat4(1.0f), at->localScale()) * rel;
+  const Mat4 camWorld = glm::translate(Mat4(1.0f), camT->position()) * glm::mat4_cast(camT->rotation());
+  return cam.orthographic ? camWorld * rel : camWorld * Camera::StraightOnView(Vec3(rel[3])) * rel;
+}
+
+}  // namespace
+
 void GlRenderer::Impl::AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch, const Mat4& place) {
   r.BakeMesh(bakedVerts, bakedNormals);
   const Mat4 model = place * r.transform()->localToWorldMatrix();
@@ -54,9 +71,9 @@ void GlRenderer::Impl::DrawWorld(Camera& cam) {
     auto [color, uvRect] = Surface(v.renderer->sharedMaterial());
     // What the camera carries is seen straight on: a box off the view's axis shows its
     // front face only, square, wherever it stands at one depth.
-    const Mat4& model = v.renderer->transform()->localToWorldMatrix();
-    MeshInstance inst{carried ? cam.StraightOnMatrix(v.renderer->transform()->position()) * model : model, color,
-                      uvRect};
+    MeshInstance inst{carried ? CarriedStraightOn(cam, *v.renderer->transform())
+                              : v.renderer->transform()->localToWorldMatrix(),
+                      color, uvRect};
     bool translucent = color.w < 0.999f;
     auto& b = passes[carried].batches[{translucent, gpu}];
     b.gpu = gpu;
@@ -77,7 +94,8 @@ void GlRenderer::Impl::DrawWorld(Camera& cam) {
       at = pass.skinnedKeys.end() - 1;
     }
     AddSkinned(*r, pass.skinned[at - pass.skinnedKeys.begin()],
-               carried ? cam.StraightOnMatrix(r->transform()->position()) : Mat4(1.0f));
+               carried ? CarriedStraightOn(cam, *r->transform()) * glm::inverse(r->transform()->localToWorldMatrix())
+                       : Mat4(1.0f));
   }
   Mat4 viewProj = cam.viewProjectionMatrix();
   Vec3 lightDir = glm::normalize(camTransform->rotation() * kViewLightDir);
