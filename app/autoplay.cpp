@@ -15,7 +15,7 @@
 #include "engine/ui/ui_controls.h"
 #include "game/board/block.h"
 #include "game/board/grid.h"
-#include "game/board/grid_manager.h"
+#include "game/input/block_sight.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/tray_simulation.h"
@@ -27,45 +27,6 @@
 
 namespace app {
 namespace {
-
-// Whether the tap's picking takes `b` along `ray` (world), whose collider it hits at
-// `distance`: no other block's cell comes first on the ray.
-bool PickedByTheLatticeWalk(Block* b, const engine::Ray& ray, float distance) {
-  const GameManager* gm = GameManager::Instance();
-  const GridManager* grids = GridManager::Instance();
-  if (!gm || !gm->currentLevel || !grids || !b->occupiedGrid) return true;
-  const engine::Mat4 toLattice = gm->currentLevel->transform()->worldToLocalMatrix();
-  const auto first = FirstOccupiedCell(engine::Vec3(toLattice * engine::Vec4(ray.origin, 1)),
-                                       glm::mat3(toLattice) * glm::normalize(ray.direction),
-                                       gm->currentLevel->gridLength, distance, [&](engine::IVec3 c) {
-                                         const Grid* g = grids->GetGrid(c);
-                                         return g != nullptr && g->IsOccupied();
-                                       });
-  return !first || first->cell == b->occupiedGrid->gridIndex;
-}
-
-// A screen point where the ray from the camera hits this block first: the centre of the
-// block, else points around it, as a person taps the part of a block they can see.
-std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
-  engine::Transform* camT = cam->transform();
-  engine::Vec3 centre = b->transform()->position();
-  static constexpr float kOffsets[] = {0, 0.3f, -0.3f};
-  for (float dy : kOffsets)
-    for (float dx : kOffsets) {
-      engine::Vec3 world = centre + camT->right() * dx + camT->up() * dy;
-      engine::Vec3 sp = cam->WorldToScreenPoint(world);
-      if (sp.z <= 0 || sp.x < 1 || sp.y < 1 || sp.x >= engine::Screen::width() - 1 ||
-          sp.y >= engine::Screen::height() - 1)
-        continue;
-      engine::Vec2 p(sp.x, sp.y);
-      engine::RaycastHit hit;
-      if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), hit, 1e6f, 1u << kBlockLayer)) continue;
-      if (!hit.collider || hit.collider->GetComponent<Block>() != b) continue;
-      if (!PickedByTheLatticeWalk(b, cam->ScreenPointToRay(p), hit.distance)) continue;
-      return p;
-    }
-  return std::nullopt;
-}
 
 // Every tray block has landed in its slot. A block still in flight can stand between the
 // camera and the heap, so what the player sees, and chooses, would depend on timing.
@@ -108,8 +69,7 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
     const auto it = authored.find({state.cell.x, state.cell.y, state.cell.z});
     state.carriesGum = hasFeature && it != authored.end() && it->second == FeatureType::Gum;
     state.gumFinished = state.carriesGum && b->featureType == FeatureType::None;
-    state.onBoard = !b->isInInventory && !b->isMatched && b->gameObject()->activeInHierarchy() &&
-                    b->occupiedGrid->occupiedBlock.get() == b;
+    state.onBoard = StandsOnHeap(b);
   }
   std::vector<BlockType> tray;
   for (auto& slot : inv->slots)
@@ -121,7 +81,7 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
   std::map<size_t, std::optional<engine::Vec2>> points;
   const auto pointOf = [&](size_t i) -> std::optional<engine::Vec2>& {
     auto it = points.find(i);
-    if (it == points.end()) it = points.emplace(i, VisiblePoint(sceneBlocks[i], cam)).first;
+    if (it == points.end()) it = points.emplace(i, VisibleScreenPoint(sceneBlocks[i], cam)).first;
     return it->second;
   };
   // The block the level checker's tap model would take; a person turns the heap until it
@@ -137,7 +97,7 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
     for (float pitch : kPitches)
       for (float yaw = 0; yaw < 360; yaw += 45) {
         pivot->setLocalEulerAngles(engine::Vec3(pitch, yaw, 0));
-        if (const auto p = VisiblePoint(sceneBlocks[*wanted], cam)) return Choice{sceneBlocks[*wanted], *p};
+        if (const auto p = VisibleScreenPoint(sceneBlocks[*wanted], cam)) return Choice{sceneBlocks[*wanted], *p};
       }
     pivot->setLocalRotation(before);
   }

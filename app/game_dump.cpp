@@ -18,6 +18,7 @@
 #include "game/presentation/options.h"
 #include "game/presentation/pause_menu.h"
 #include "game/presentation/save_notice.h"
+#include "game/input/hint_motion.h"
 #include "game/presentation/ui_manager.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
@@ -131,6 +132,22 @@ void DumpGame(json& out, const LevelOrigin& origin) {
                  {"failedPanel", On(ui->levelFailedPanel)},
                  {"objectives", rows}};
     out["ui"]["tutorials"] = {On(ui->tutorial1), On(ui->tutorial2), On(ui->tutorial3)};
+    // The hint that shows: its gesture, the block its hand works on, and where the hand is.
+    json hint = nullptr;
+    for (const auto* t : {&ui->tutorial1, &ui->tutorial2, &ui->tutorial3}) {
+      if (!On(*t)) continue;
+      const auto* motion = (*t)->GetComponent<HintMotion>();
+      if (!motion) continue;
+      json target = nullptr;
+      if (motion->targetCell) target = {motion->targetCell->x, motion->targetCell->y, motion->targetCell->z};
+      const engine::Rect line = motion->label ? motion->label->GetScreenRect() : engine::Rect{};
+      hint = {{"gesture", HintGestureName(motion->gesture)},
+              {"target", target},
+              {"hand", {motion->handPoint.x, motion->handPoint.y}},
+              {"pressed", motion->pressed},
+              {"label", {line.x, line.y, line.width, line.height}}};
+    }
+    out["ui"]["hint"] = hint;
     // The notice of unsaved progress: its text while it shows, else null.
     json notice = nullptr;
     if (auto* saveNotice = engine::FindFirst<SaveNotice>())

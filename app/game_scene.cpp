@@ -39,6 +39,7 @@
 #include "game/board/match_burst.h"
 #include "game/board/gum.h"
 #include "game/input/hand.h"
+#include "game/input/hint_motion.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level.h"
@@ -544,26 +545,39 @@ void GameSceneBuilder::Hud() {
   noticeLine->SetActive(false);
 }
 
-// The hints start switched off; only the hint flow switches them.
+// The hints start switched off; only the hint flow switches them. Each covers the screen
+// without taking presses: its line, and the hands that show the gesture on the heap.
 void GameSceneBuilder::Hints() {
   const SceneValues::Ui::Hints& v = values.ui.hints;
   const struct {
     const std::string* text;
-    const std::string* picture;
+    HintGesture gesture;
     engine::Ref<GameObject> UIManager::*field;
-  } hints[] = {{&v.tutorial1, &v.pictures.tutorial1, &UIManager::tutorial1},
-               {&v.tutorial2, &v.pictures.tutorial2, &UIManager::tutorial2},
-               {&v.tutorial3, &v.pictures.tutorial3, &UIManager::tutorial3}};
-  const float fontSize = static_cast<float>(v.label.fontSize);
+  } hints[] = {{&v.tutorial1, HintGesture::Tap, &UIManager::tutorial1},
+               {&v.tutorial2, HintGesture::Drag, &UIManager::tutorial2},
+               {&v.tutorial3, HintGesture::Pinch, &UIManager::tutorial3}};
   int n = 0;
   for (const auto& h : hints) {
-    GameObject* hint = UiObject(scene, "Tutorial" + std::to_string(++n), parts.canvas, kBottom, kBottom, v.label);
-    GameObject* picture = UiObject(scene, "Picture", hint->transform(), kTop, kTop, {0, -v.pictureSize / 2},
-                                   Vec2(v.pictureSize));
-    AddImage(picture, *h.picture, {1, 1, 1, 1}, false);
-    GameObject* line =
-        UiObject(scene, "Label", hint->transform(), kFull0, {1, 0}, {0, fontSize * 1.5f}, {0, fontSize * 3});
+    GameObject* hint = UiObject(scene, "Tutorial" + std::to_string(++n), parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
+    auto* motion = hint->AddComponent<HintMotion>();
+    motion->gesture = h.gesture;
+    motion->reach = v.reach;
+    GameObject* line = UiObject(scene, "Label", hint->transform(), kBottom, kBottom, v.label);
     AddText(line, *h.text, v.label.fontSize, values.ui.colors.text);
+    motion->label = engine::Ref<engine::RectTransform>(line->GetComponent<engine::RectTransform>());
+    motion->labelPlaces = {v.label.position, v.clearPosition};
+    for (int i = 0; i < (h.gesture == HintGesture::Pinch ? 2 : 1); ++i) {
+      GameObject* hand = UiObject(scene, "Hand " + std::to_string(i), hint->transform(), kCentre, kCentre, {0, 0},
+                                  Vec2(v.pictureSize));
+      HintMotion::HandLooks looks{engine::Ref<engine::RectTransform>(hand->GetComponent<engine::RectTransform>()), {}, {}};
+      for (bool down : {false, true}) {
+        GameObject* look = UiObject(scene, down ? "HandDown" : "HandUp", hand->transform(), kFull0, kFull1, {0, 0},
+                                    {0, 0});
+        (down ? looks.down : looks.up) = engine::Ref<engine::Image>(AddImage(look, down ? "hand_down" : "hand_up",
+                                                                            {1, 1, 1, 1}, false));
+      }
+      motion->hands.push_back(looks);
+    }
     hint->SetActive(false);
     parts.ui->*h.field = hint;
   }
@@ -753,7 +767,7 @@ void GameSceneBuilder::Debug() {
 
   // The panel covers the screen but takes no presses itself; its window does.
   GameObject* panel = UiObject(scene, "DebugPanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});
-  const float windowY = v.panel.size.y * 0.5f + v.button.position.y + v.button.size;
+  const float windowY = v.panel.size.y * 0.5f + v.panel.bottom;
   GameObject* window = UiObject(scene, "Window", panel->transform(), kBottom, kBottom, {0, windowY}, v.panel.size);
   AddImage(window, "window", colors.settingsWindow, true);
   const Vec2 row = v.panel.rowSize;

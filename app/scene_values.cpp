@@ -320,6 +320,8 @@ SceneValues ReadValues(Section root) {
     v.ui.hints.tutorial2 = hints.String("tutorial2");
     v.ui.hints.tutorial3 = hints.String("tutorial3");
     v.ui.hints.pictureSize = hints.Positive("pictureSize");
+    v.ui.hints.clearPosition = hints.Vector2("clearPosition");
+    v.ui.hints.reach = hints.Positive("reach");
     Section pictures = hints.Object("pictures");
     v.ui.hints.pictures = {pictures.Name("tutorial1"), pictures.Name("tutorial2"), pictures.Name("tutorial3")};
     Section hand = ui.Object("hand");
@@ -346,6 +348,7 @@ SceneValues ReadValues(Section root) {
     Section debugPanel = debug.Object("panel");
     v.ui.debug.panel.size = debugPanel.Size("size");
     v.ui.debug.panel.rowSize = debugPanel.Size("rowSize");
+    v.ui.debug.panel.bottom = debugPanel.Float("bottom", 0, 100000);
     v.ui.debug.panel.rowSpacing = debugPanel.Float("rowSpacing", 0, 100000);
     v.ui.debug.panel.timeScaleMax = debugPanel.Float("timeScaleMax", 1, 100);
     v.ui.debug.panel.fontSize = debugPanel.Int("fontSize", 1, 1000);

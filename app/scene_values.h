@@ -144,9 +144,12 @@ struct SceneValues {
       UiBox icon, tick;
       UiLabel count;
     } objectives;
-    // Each hint: a picture at the top of its box, its line at the bottom.
+    // Each hint: its line (moved to `clearPosition` while it would cover a block the
+    // objectives need) and a moving hand of `pictureSize` whose strokes are `reach` long.
     struct Hints {
       UiLabel label;
+      engine::Vec2 clearPosition{0};
+      float reach = 0;
       std::string tutorial1, tutorial2, tutorial3;
       float pictureSize = 0;
       struct Pictures {
@@ -186,6 +189,7 @@ struct SceneValues {
       } button;
       struct Panel {
         engine::Vec2 size, rowSize;
+        float bottom = 0;  // the window's lower edge above the screen's, clear of the tray
         float rowSpacing = 0, timeScaleMax = 0;
         int fontSize = 0;
         struct Texts {

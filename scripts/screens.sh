@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of every screen of the game at three portrait shapes, drawn offscreen (no
 # display needed), for a person to look at: the first level, a deep level, barrels, gum,
-# both hint screens, the success and the failure panel, the pause panel, the home screen
+# each hint screen, the tray with blocks, the debug panel (--dev), the success and the failure panel, the pause panel, the home screen
 # of a new player and the level map of one 32 levels on, each at 9:16, 9:21 and 3:4.
 #
 #   bash scripts/screens.sh [OUT_DIR]      (default build/screens)
@@ -30,6 +30,10 @@ row() {  # a one-row level of these symbols, objective: three hearts
 }
 row Heart Heart Heart >"$work/win.json"
 row Heart Star Moon Sun Leaf Fire Paw >"$work/lose.json"
+row Star Moon Sun Leaf Fire Paw >"$work/tray.json"
+: >"$work/tray.txt"
+for i in 0 1 2 3 4 5; do echo "0.$((i + 2)) tapcell $i 0 0" >>"$work/tray.txt"; done
+printf '0.3 keydown D\n0.4 keyup D\n' >"$work/debug.txt"
 printf '0.5 tapcell 0 0 0\n0.8 tapcell 1 0 0\n1.1 tapcell 2 0 0\n' >"$work/win.txt"
 : >"$work/lose.txt"
 for i in 0 1 2 3 4 5 6; do echo "0.$((i + 2)) tapcell $i 0 0" >>"$work/lose.txt"; done
@@ -42,7 +46,11 @@ for i in $(seq 1 32); do echo "$((i / 5)).$((i % 5 * 2)) keydown N" >>"$work/ski
 # name  level  script  time
 shots=(
   "level01 $levels/001.json - 1"
+  "hint-tap $levels/001.json - 1"
   "hint-turn $levels/001.json $work/hint.txt 1.5"
+  "hint-zoom $levels/004.json - 1"
+  "tray $work/tray.json $work/tray.txt 2"
+  "debug $levels/001.json $work/debug.txt 1"
   "level12-deep $levels/012.json - 1"
   "level13-barrels $levels/013.json - 1"
   "level16-gum $levels/016.json - 1"
@@ -61,6 +69,7 @@ for size in $sizes; do
     args=(--headless --data-dir "$work/data-$name-$size" --level "$level" --screen "$size"
           --screenshot "$out/$name-$size.png" --at "$at" --frames "$(awk "BEGIN{print int($at*60)+2}")")
     [ "$script" != "-" ] && args+=(--script "$script")
+    [ "$name" = debug ] && args+=(--dev)
     SDL_VIDEODRIVER=offscreen "$bin" "${args[@]}" >/dev/null
     [ -s "$out/$name-$size.png" ] || { echo "screens.sh: $out/$name-$size.png was not written" >&2; exit 1; }
     echo "$out/$name-$size.png"

@@ -105,4 +105,21 @@ Mat4 Camera::projectionMatrix() const {
   return p;
 }
 
+Mat4 Camera::StraightOnView(Vec3 c) {
+  if (c.z <= 1e-6f) return Mat4(1.0f);
+  // p + (p.z - c.z) * (c.x / c.z, c.y / c.z, 0).
+  Mat4 shear(1.0f);
+  shear[2][0] = c.x / c.z;
+  shear[2][1] = c.y / c.z;
+  shear[3][0] = -c.x;
+  shear[3][1] = -c.y;
+  return shear;
+}
+
+Mat4 Camera::StraightOnMatrix(Vec3 centre) const {
+  if (orthographic) return Mat4(1.0f);
+  const Mat4 view = viewMatrix();
+  return glm::inverse(view) * StraightOnView(Vec3(view * Vec4(centre, 1))) * view;
+}
+
 }  // namespace engine

@@ -51,6 +51,14 @@ class Camera final : public ComponentOf<Camera> {
   // View space to clip space for OpenGL (depth -1 at the near plane, +1 at the far plane).
   Mat4 projectionMatrix() const;
   Mat4 viewProjectionMatrix() const { return projectionMatrix() * viewMatrix(); }
+  // World to world: moves each point along the view ray through `centre` by its depth
+  // from `centre`, so that under this camera's perspective the object around `centre` looks
+  // as if seen straight on: only its faces toward the camera show, centred where `centre`
+  // projects and at the same size wherever it stands at that depth. Identity for an
+  // orthographic camera or a centre not in front of the camera.
+  Mat4 StraightOnMatrix(Vec3 centre) const;
+  // The same in view space, around a view-space centre (a perspective camera's).
+  static Mat4 StraightOnView(Vec3 viewCentre);
 
  private:
   // Half extents of the view at depth 1 (perspective) or absolute (orthographic).

@@ -154,7 +154,8 @@ struct GlRenderer::Impl {
     std::vector<uint32_t> indices;
   };
 
-  void AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch);
+  // `place` goes after the renderer's own transform (the straight-on view of what the camera carries).
+  void AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch, const Mat4& place);
 
   // The meshes of one pass: instanced batches keyed translucent after opaque, then by
   // mesh; skinned batches keyed translucent after opaque, then by material in the order

@@ -56,7 +56,8 @@ void main() {
   }
   float diffuse = max(dot(n, uLightDir), 0.0);
   vec3 view = normalize(uEye - vWorld);
-  float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.35;
+  // Clamped: a face turned straight at the eye can round past 1, and pow of a negative is undefined.
+  float rim = pow(1.0 - clamp(dot(n, view), 0.0, 1.0), 3.0) * 0.35;
   vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse) + vec3(rim);
   fragColor = vec4(lit, base.a);
 }

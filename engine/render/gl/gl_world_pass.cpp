@@ -21,9 +21,26 @@ std::pair<Vec4, Vec4> GlRenderer::Impl::Surface(const std::shared_ptr<Material>&
   return {Vec4(col.r, col.g, col.b, col.a), m ? UvOf(m->mainTexture()) : Vec4(0)};
 }
 
-void GlRenderer::Impl::AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch) {
+namespace {
+
+// The world matrix of something the camera carries, seen straight on (Camera::StraightOnView).
+// Built from the local steps below the camera, so the straight-on part does not pick up
+// the rounding of the camera's own turn.
+Mat4 CarriedStraightOn(const Camera& cam, const Transform& t) {
+  const Transform* camT = cam.transform();
+  Mat4 rel(1.0f);
+  for (const Transform* at = &t; at && at != camT; at = at->parent())
+    rel = glm::translate(Mat4(1.0f), at->localPosition()) * glm::mat4_cast(at->localRotation()) *
+          glm::scale(Mat4(1.0f), at->localScale()) * rel;
+  const Mat4 camWorld = glm::translate(Mat4(1.0f), camT->position()) * glm::mat4_cast(camT->rotation());
+  return cam.orthographic ? camWorld * rel : camWorld * Camera::StraightOnView(Vec3(rel[3])) * rel;
+}
+
+}  // namespace
+
+void GlRenderer::Impl::AddSkinned(SkinnedMeshRenderer& r, SkinnedBatch& batch, const Mat4& place) {
   r.BakeMesh(bakedVerts, bakedNormals);
-  const Mat4& model = r.transform()->localToWorldMatrix();
+  const Mat4 model = place * r.transform()->localToWorldMatrix();
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
   const uint32_t base = static_cast<uint32_t>(batch.verts.size());
   const auto& uv = r.mesh->uv;
@@ -52,7 +69,11 @@ void GlRenderer::Impl::DrawWorld(Camera& cam) {
     const bool carried = v.renderer->transform()->IsChildOf(camTransform);
     if (carried) carriedDepth = std::max(carriedDepth, ViewReach(*v.renderer, eye, viewForward));
     auto [color, uvRect] = Surface(v.renderer->sharedMaterial());
-    MeshInstance inst{v.renderer->transform()->localToWorldMatrix(), color, uvRect};
+    // What the camera carries is seen straight on: a box off the view's axis shows its
+    // front face only, square, wherever it stands at one depth.
+    MeshInstance inst{carried ? CarriedStraightOn(cam, *v.renderer->transform())
+                              : v.renderer->transform()->localToWorldMatrix(),
+                      color, uvRect};
     bool translucent = color.w < 0.999f;
     auto& b = passes[carried].batches[{translucent, gpu}];
     b.gpu = gpu;
@@ -72,7 +93,9 @@ void GlRenderer::Impl::DrawWorld(Camera& cam) {
       pass.skinned.push_back({color, uvRect, {}, {}});
       at = pass.skinnedKeys.end() - 1;
     }
-    AddSkinned(*r, pass.skinned[at - pass.skinnedKeys.begin()]);
+    AddSkinned(*r, pass.skinned[at - pass.skinnedKeys.begin()],
+               carried ? CarriedStraightOn(cam, *r->transform()) * glm::inverse(r->transform()->localToWorldMatrix())
+                       : Mat4(1.0f));
   }
   Mat4 viewProj = cam.viewProjectionMatrix();
   Vec3 lightDir = glm::normalize(camTransform->rotation() * kViewLightDir);
