@@ -19,36 +19,41 @@ if [ "${free_kb:-0}" -lt $((3 * 1024 * 1024)) ]; then
   echo "warning: only $((free_kb / 1024)) MB free on the disk of $root; the builds need about 3 GB"
 fi
 
-echo "== engine include order (engine/README.md)"
+# Each step's heading says how long the run has taken so far.
+started="$(date +%s)"
+step() { echo "== $* (at $(( $(date +%s) - started )) s)"; }
+
+step "engine include order (engine/README.md)"
 bash "$root/scripts/check-engine-order.sh" || status=1
 
-echo "== build/ (RelWithDebInfo)"
+step "build/ (RelWithDebInfo)"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$flags"
 cmake --build "$root/build" -j"$jobs"
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT
-(cd "$root/build" && ctest --output-on-failure | tee -a "$summary") || status=1
+# Two tests at a time: each is one process, and none depends on the machine's speed.
+(cd "$root/build" && ctest -j2 --output-on-failure | tee -a "$summary") || status=1
 
-echo "== levelcheck: every shipped level proven winnable"
+step "levelcheck: every shipped level proven winnable"
 "$root/build/levelcheck" "$root/content/levels" > "$root/build/levelcheck.txt" || { cat "$root/build/levelcheck.txt"; status=1; }
 grep -c " winnable in " "$root/build/levelcheck.txt" | sed "s/$/ levels proven winnable/" || true
 
-echo "== build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)"
+step "build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$flags" -DTAPHEAP_SANITIZE=ON -DTAPHEAP_BENCH=OFF
 cmake --build "$root/build-asan" -j"$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-(cd "$root/build-asan" && ctest --output-on-failure | tee -a "$summary") || status=1
+(cd "$root/build-asan" && ctest -j2 --output-on-failure | tee -a "$summary") || status=1
 
-echo "== fuzzers: save files, level files, scripts (clang, libFuzzer)"
+step "fuzzers: save files, level files, scripts (clang, libFuzzer)"
 TOOLKIT_FUZZ_BUILD="$root/build-fuzz" bash "$root/tests/toolkit/fuzz/run.sh" "${TAPHEAP_FUZZ_SECONDS:-30}" || status=1
 
-echo "== build-web/ (the web build, played in headless Chromium)"
+step "build-web/ (the web build, played in headless Chromium)"
 web_log="$(mktemp)"
 trap 'rm -f "$summary" "$web_log"' EXIT
 bash "$root/scripts/test-web.sh" | tee "$web_log" || status=1
 
-echo "== build-arm64/ (cross build; its tests under qemu: bash scripts/test-arm64.sh)"
+step "build-arm64/ (cross build; its tests under qemu: bash scripts/test-arm64.sh)"
 bash "$root/scripts/test-arm64.sh" --build-only || status=1
 
 # One closing line over all builds: "N passed, N failed".
@@ -69,6 +74,7 @@ fi
 if [ "$status" -ne 0 ]; then
   echo "tests FAILED"
 fi
+echo "== done in $(( $(date +%s) - started )) s"
 echo "tests: $((total - failed)) passed, $failed failed"
 
 exit "$status"
