@@ -647,8 +647,9 @@ void GameSceneBuilder::Coins() {
   }
 }
 
-// The button stands beside the settings gear; the panel's backdrop takes every press and
-// its window is opaque, so nothing of the stopped heap shows through it.
+// The button stands under the settings gear (beside it, a tall narrow screen would put it
+// under the coin counter); the panel's backdrop takes every press and its window is
+// opaque, so nothing of the stopped heap shows through it.
 void GameSceneBuilder::Pause() {
   const SceneValues::Ui& v = values.ui;
   const SceneValues::Ui::Settings& s = v.settings;
@@ -658,7 +659,8 @@ void GameSceneBuilder::Pause() {
   menu->goHome = goHome;
   AddButton(scene,
             UiObject(scene, "PauseButton", parts.canvas, kTopLeft, kTopLeft,
-                     s.button.position + Vec2(s.button.size * 1.05f, 0), Vec2(s.button.size * 0.85f)),
+                     s.button.position + Vec2(0, -s.button.size * 1.05f),
+                     Vec2(s.button.size * 0.85f)),
             "button", v.colors.closeButton, "II", fontSize * 3 / 4, v.colors.text, [menu] { menu->Pause(); });
 
   GameObject* panel = UiObject(scene, "PausePanel", parts.canvas, kFull0, kFull1, {0, 0}, {0, 0});

@@ -168,14 +168,16 @@ float Segment(float x, float y, float ax, float ay, float bx, float by) {
   return std::hypot(wx - vx * t, wy - vy * t);
 }
 
-// A rounded card for a shape `aspect` times as wide as tall, white with a soft lower rim.
-Shade Card(float aspect, float radius, float alpha) {
+// A rounded card for a shape `aspect` times as wide as tall, white, with a soft lower rim
+// when `rim`. A card drawn at many shapes (the panels' window) has none: stretched, the rim
+// of its lower half would show as a band across the middle.
+Shade Card(float aspect, float radius, float alpha, bool rim = true) {
   return [=](float x, float y) {
     // Stretched coordinates: the card as it will be seen.
     float sx = x * aspect, d = Box(sx, y, aspect * 0.97f, 0.97f, radius);
     if (d >= 0) return Rgba{};
-    float rim = d > -0.1f && y < 0 ? 0.8f : 1.0f, light = 0.94f + 0.06f * y;
-    return Rgba{rim * light, rim * light, rim * light, alpha};
+    float edge = rim && d > -0.1f && y < 0 ? 0.8f : 1.0f, light = 0.94f + 0.06f * y;
+    return Rgba{edge * light, edge * light, edge * light, alpha};
   };
 }
 
@@ -255,7 +257,7 @@ std::vector<OverlayPicture> Overlay() {
   // the pointer is.
   return {
       {"button", Card(kButton, 0.9f, 1)},
-      {"window", Card(1, 0.2f, 1)},
+      {"window", Card(1, 0.2f, 1, false)},
       {"toggle", Card(kToggleRow, 0.45f, 0.16f)},
       {"toggle_on", Switch(kSwitch, true)},
       {"toggle_off", Switch(kSwitch, false)},
