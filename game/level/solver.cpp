@@ -1,4 +1,4 @@
-#include "tools/levelcheck/solver.h"
+#include "game/level/solver.h"
 
 #include <algorithm>
 #include <map>
