@@ -23,10 +23,7 @@
 #include "game/tray/inventory_slot.h"
 
 namespace app {
-namespace {
 
-// A screen point where the ray from the camera hits this block first: the centre of the
-// block, else points around it, as a person taps the part of a block they can see.
 std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
   engine::Transform* camT = cam->transform();
   engine::Vec3 centre = b->transform()->position();
@@ -45,6 +42,8 @@ std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
     }
   return std::nullopt;
 }
+
+namespace {
 
 // Every tray block has landed in its slot. A block still in flight can stand between the
 // camera and the heap, so what the player sees, and chooses, would depend on timing.

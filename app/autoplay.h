@@ -9,11 +9,16 @@
 #include <string>
 
 #include "engine/math/math.h"
+#include "engine/render/camera.h"
 #include "game/level/level_types.h"
 
 class Block;
 
 namespace app {
+
+// A screen point where the ray from the camera hits this block first: the centre of the
+// block, else points around it, as a person taps the part of a block they can see.
+std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam);
 
 class Autoplayer {
  public:

@@ -137,6 +137,7 @@ class Search {
       outOfBudget_ = true;
       return false;
     }
+    if (options_.onState) options_.onState();
     ++expanded_;
     deepest_ = std::max(deepest_, static_cast<int32_t>(line_.size()));
     leastToMatch_ = std::min(leastToMatch_, board.Tray().RemainingObjectiveCount());

@@ -26,6 +26,7 @@
 //  - the number of first taps after which the level can still be won.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct SolveOptions {
   int32_t reserve = 0;
   // States searched before the answer is "unknown".
   size_t budget = 2'000'000;
+  // Called before each state is searched (a caller that runs the search in slices waits
+  // here); may throw to abandon the search.
+  std::function<void()> onState;
 };
 
 struct SolveResult {

@@ -311,7 +311,8 @@ TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   std::vector<std::string> names;
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "burst pools", "feature templates",
-                                             "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
+                                             "levels", "camera rig", "tray", "canvas", "hud", "hints", "rescue bar", "panels",
+                                             "rescue controls", "coins",
                                              "pause", "settings", "debug", "hand", "sounds", "music"}));
 }
 
