@@ -913,8 +913,8 @@ void GameSceneBuilder::HomeScreen() {
       // A level once lost offers the replay of its winning line, on the entry's corner.
       if (!state.locked && Registry::LevelLost(i)) {
         GameObject* eye = UiObject(scene, "ShowMeButton " + std::to_string(i + 1), b->transform(), {1, 1}, {1, 1},
-                                   {-kCell * 0.16f, -kCell * 0.16f}, Vec2(kCell * 0.42f));
-        AddButton(scene, eye, "button", v.colors.closeButton, "?", fontSize / 2, v.colors.text,
+                                   {-kCell * 0.2f, -kCell * 0.2f}, Vec2(kCell * 0.55f));
+        AddButton(scene, eye, "button", v.colors.closeButton, "?", fontSize * 3 / 4, v.colors.text,
                   [fn = showMeLevel, i] {
                     if (fn) fn(i);
                   });

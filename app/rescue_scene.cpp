@@ -57,9 +57,10 @@ engine::Text* Label(GameObject* go, const std::string& text, int size, engine::C
   return t;
 }
 
-// A rescue's control: its name over its price, with a coin beside the price.
+// A rescue's control: its name over its price (or, on one line, beside it), with a coin
+// before the price.
 RescueBar::Control RescueControl(engine::Scene& s, GameObject* b, Rescue rescue, const std::string& name, int fontSize,
-                                 engine::Color color, const SceneValues::Ui::Colors& colors,
+                                 engine::Color color, const SceneValues::Ui::Colors& colors, bool oneLine,
                                  std::function<void()> onClick) {
   RescueBar::Control c;
   c.rescue = rescue;
@@ -69,12 +70,15 @@ RescueBar::Control RescueControl(engine::Scene& s, GameObject* b, Rescue rescue,
   image->color = color;
   image->raycastTarget = true;
   c.image = image;
-  Label(Fill(s, "Label", b->transform(), {0, 0.45f}, {1, 1}), name, fontSize, colors.text);
-  GameObject* price = Fill(s, "Price", b->transform(), {0.3f, 0.05f}, {1, 0.5f});
-  c.priceText = Label(price, "", fontSize * 4 / 5, colors.text);
+  Label(Fill(s, "Label", b->transform(), oneLine ? Vec2{0.02f, 0} : Vec2{0, 0.48f}, oneLine ? Vec2{0.6f, 1} : Vec2{1, 1}),
+        name, fontSize, colors.text);
+  GameObject* price =
+      Fill(s, "Price", b->transform(), oneLine ? Vec2{0.7f, 0} : Vec2{0.36f, 0.02f}, oneLine ? Vec2{1, 1} : Vec2{1, 0.5f});
+  c.priceText = Label(price, "", fontSize, colors.text);
   c.priceText->alignment = engine::Alignment::Left;
   const float coin = static_cast<float>(fontSize) * 0.7f;
-  GameObject* icon = Ui(s, "Coin", b->transform(), {0.2f, 0.27f}, {0, 0}, Vec2(coin));
+  GameObject* icon =
+      Ui(s, "Coin", b->transform(), oneLine ? Vec2{0.65f, 0.5f} : Vec2{0.25f, 0.26f}, {0, 0}, Vec2(coin));
   auto* coinImage = icon->AddComponent<engine::Image>();
   coinImage->sprite = "coin";
   coinImage->color = colors.coin;
@@ -172,7 +176,6 @@ void GameSceneBuilder::RescueBar() {
   bar->searchingText = v.texts.searching;
   bar->noLineText = v.texts.noLine;
   bar->outOfBudgetText = v.texts.outOfBudget;
-  bar->replayingText = v.texts.replaying;
   parts.rescueBar = bar;
 
   GameObject* hud = Ui(scene, "RescueRow", parts.canvas, kBottom, v.bar.position,
@@ -192,7 +195,7 @@ void GameSceneBuilder::RescueBar() {
     auto apply = c.apply;
     GameObject* b = Ui(scene, c.name, hud->transform(), kCentre, {v.bar.spacing * static_cast<float>(n++), 0},
                        v.bar.buttonSize);
-    bar->controls.push_back(RescueControl(scene, b, c.rescue, *c.text, v.bar.fontSize, c.color, colors,
+    bar->controls.push_back(RescueControl(scene, b, c.rescue, *c.text, v.bar.fontSize, c.color, colors, false,
                                           [apply] { (RescueManager::Instance()->*apply)(); }));
   }
 
@@ -202,9 +205,9 @@ void GameSceneBuilder::RescueBar() {
   shade->sprite = "window";
   shade->color = colors.settingsWindow;
   shade->raycastTarget = false;
-  GameObject* line = Fill(scene, "Line", message->transform(), {0, 0}, {0.66f, 1});
+  GameObject* line = Fill(scene, "Line", message->transform(), {0, 0.38f}, {1, 1});
   bar->messageText = Label(line, "", v.message.fontSize, colors.text);
-  GameObject* retry = Ui(scene, "HintRetryButton", message->transform(), {0.83f, 0.5f}, v.messageRetry.position,
+  GameObject* retry = Ui(scene, "HintRetryButton", message->transform(), kCentre, v.messageRetry.position,
                          v.messageRetry.size);
   auto* retryImage = retry->AddComponent<engine::Image>();
   retryImage->sprite = "button";
@@ -237,7 +240,7 @@ void GameSceneBuilder::RescueControls() {
     for (const auto& c : controls) {
       auto apply = c.apply;
       GameObject* b = Ui(scene, c.name, failed->transform(), kCentre, c.at->position, c.at->size);
-      bar->controls.push_back(RescueControl(scene, b, c.rescue, *c.text, c.at->fontSize, c.color, colors,
+      bar->controls.push_back(RescueControl(scene, b, c.rescue, *c.text, c.at->fontSize, c.color, colors, true,
                                             [apply] { (RescueManager::Instance()->*apply)(); }));
     }
   }

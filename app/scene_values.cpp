@@ -383,7 +383,7 @@ SceneValues ReadValues(Section root) {
     Section t = s.Object("texts");
     v.rescues.texts = {t.String("undo"),     t.String("extraSlot"), t.String("revive"),      t.String("hint"),
                        t.String("showMe"),   t.String("skip"),      t.String("free"),        t.String("searching"),
-                       t.String("noLine"),   t.String("outOfBudget"), t.String("retry"),     t.String("replaying")};
+                       t.String("noLine"),   t.String("outOfBudget"), t.String("retry")};
     Section bar = s.Object("bar");
     v.rescues.bar = {bar.Vector2("position"), bar.Size("buttonSize"), bar.Float("spacing"), bar.Int("fontSize", 1, 1000)};
     v.rescues.message = s.Object("message").Label();

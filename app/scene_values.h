@@ -231,7 +231,7 @@ struct SceneValues {
     int statesPerFrame = 0, searchFrames = 0;
     float showMeTapInterval = 0;
     struct Texts {
-      std::string undo, extraSlot, revive, hint, showMe, skip, free, searching, noLine, outOfBudget, retry, replaying;
+      std::string undo, extraSlot, revive, hint, showMe, skip, free, searching, noLine, outOfBudget, retry;
     } texts;
     struct Bar {
       engine::Vec2 position, buttonSize;

@@ -48,7 +48,7 @@ void RescueBar::Refresh() {
   using Status = RescueManager::HintStatus;
   const Status status = rescues->hintStatus();
   std::string line;
-  if (rescues->showMe) line = replayingText;
+  if (rescues->showMe) line.clear();  // the replay shows its marker and Skip only
   else if (status == Status::Waiting || status == Status::Searching) line = searchingText;
   else if (status == Status::NoLine) line = noLineText;
   else if (status == Status::OutOfBudget) line = outOfBudgetText;

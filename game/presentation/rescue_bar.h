@@ -32,7 +32,7 @@ class RescueBar : public engine::ComponentOf<RescueBar> {
   engine::Ref<engine::GameObject> message;
   engine::Ref<engine::Text> messageText;
   engine::Ref<engine::GameObject> messageRetry;
-  std::string searchingText, noLineText, outOfBudgetText, replayingText;
+  std::string searchingText, noLineText, outOfBudgetText;
 
   void OnFirstFrame() override { Refresh(); }
   void OnLateFrame() override { Refresh(); }
