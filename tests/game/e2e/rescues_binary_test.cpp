@@ -98,8 +98,9 @@ TEST_F(RescuesTest, UndoReturnsTheLastTapAndIsPaidOnceOnlyWhenItHappens) {
     EXPECT_EQ(d["rescues"]["undoAvailable"], c.cloverInTray);
     EXPECT_EQ(d["income"], 0);
     // Back on its cell, in the row with its neighbour.
-    if (!c.cloverInTray)
+    if (!c.cloverInTray) {
       EXPECT_NEAR(clover["position"][1].get<double>(), BlockOn(d, 1)["position"][1].get<double>(), 1e-3) << clover;
+    }
   }
 }
 
