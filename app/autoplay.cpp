@@ -15,14 +15,37 @@
 #include "engine/ui/ui_controls.h"
 #include "game/board/block.h"
 #include "game/board/grid.h"
+#include "game/board/grid_manager.h"
+#include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/tray_simulation.h"
 #include "game/level/registry.h"
 #include "game/presentation/ui_manager.h"
+#include "game/rules/board_rules.h"
 #include "game/tray/inventory_manager.h"
 #include "game/tray/inventory_slot.h"
 
 namespace app {
+
+namespace {
+
+// Whether the tap's picking takes `b` along `ray` (world), whose collider it hits at
+// `distance`: no other block's cell comes first on the ray.
+bool PickedByTheLatticeWalk(Block* b, const engine::Ray& ray, float distance) {
+  const GameManager* gm = GameManager::Instance();
+  const GridManager* grids = GridManager::Instance();
+  if (!gm || !gm->currentLevel || !grids || !b->occupiedGrid) return true;
+  const engine::Mat4 toLattice = gm->currentLevel->transform()->worldToLocalMatrix();
+  const auto first = FirstOccupiedCell(engine::Vec3(toLattice * engine::Vec4(ray.origin, 1)),
+                                       glm::mat3(toLattice) * glm::normalize(ray.direction),
+                                       gm->currentLevel->gridLength, distance, [&](engine::IVec3 c) {
+                                         const Grid* g = grids->GetGrid(c);
+                                         return g != nullptr && g->IsOccupied();
+                                       });
+  return !first || first->cell == b->occupiedGrid->gridIndex;
+}
+
+}  // namespace
 
 std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
   engine::Transform* camT = cam->transform();
@@ -38,7 +61,9 @@ std::optional<engine::Vec2> VisiblePoint(Block* b, engine::Camera* cam) {
       engine::Vec2 p(sp.x, sp.y);
       engine::RaycastHit hit;
       if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), hit, 1e6f, 1u << kBlockLayer)) continue;
-      if (hit.collider && hit.collider->GetComponent<Block>() == b) return p;
+      if (!hit.collider || hit.collider->GetComponent<Block>() != b) continue;
+      if (!PickedByTheLatticeWalk(b, cam->ScreenPointToRay(p), hit.distance)) continue;
+      return p;
     }
   return std::nullopt;
 }
@@ -102,8 +127,23 @@ std::optional<Autoplayer::Choice> Autoplayer::ChooseBlock() {
     if (it == points.end()) it = points.emplace(i, VisiblePoint(sceneBlocks[i], cam)).first;
     return it->second;
   };
-  // A ray can slip through the cracks between blocks onto one walled in on all six
-  // sides; a person would not tap that, and the level checker's tap model does not.
+  // The block the level checker's tap model would take; a person turns the heap until it
+  // shows. Only when no view shows it does the choice fall back to what the camera sees.
+  const std::optional<size_t> wanted = ChooseTap(board, [&](size_t i) { return board.IsExposed(i); });
+  if (!wanted) return std::nullopt;
+  if (pointOf(*wanted)) return Choice{sceneBlocks[*wanted], *pointOf(*wanted)};
+  const InputManager* input = InputManager::Instance();
+  if (input && input->cameraParent) {
+    engine::Transform* pivot = input->cameraParent.get();
+    const engine::Quat before = pivot->localRotation();
+    static constexpr float kPitches[] = {0, 30, -30, 60, -60, 85, -85};
+    for (float pitch : kPitches)
+      for (float yaw = 0; yaw < 360; yaw += 45) {
+        pivot->setLocalEulerAngles(engine::Vec3(pitch, yaw, 0));
+        if (const auto p = VisiblePoint(sceneBlocks[*wanted], cam)) return Choice{sceneBlocks[*wanted], *p};
+      }
+    pivot->setLocalRotation(before);
+  }
   const std::optional<size_t> pick =
       ChooseTap(board, [&](size_t i) { return board.IsExposed(i) && pointOf(i).has_value(); });
   if (!pick) return std::nullopt;

@@ -3,7 +3,9 @@
 // through the main camera, taps a block it can see through the normal pointer path, and
 // presses the result panel's control once the panel has opened. Which block it taps is
 // the level checker's choice (ChooseTap) over the heap and tray as they stand, among the
-// blocks it sees that the checker's tap model allows.
+// blocks the checker's tap model allows; when that block does not show, it turns the
+// heap (the camera pivot, as an orbit would) until it does, and only when no view shows
+// it does it choose among the blocks it sees.
 #include <functional>
 #include <optional>
 #include <string>

@@ -96,9 +96,9 @@ void TapHint(ScriptContext& ctx, int framesLeft) {
   // Hidden from here: the heap is turned, as a player would, to a view that shows it.
   if (engine::Transform* pivot = cam->transform()->parent(); !point && pivot) {
     const engine::Vec3 start = pivot->localEulerAngles();
-    for (float pitch : {start.x, 0.f, 20.f, -20.f, 40.f, -40.f, 60.f, -60.f, 80.f, -80.f}) {
-      for (int step = 0; step < 24 && !point; ++step) {
-        pivot->setLocalEulerAngles({pitch, start.y + 15.f * static_cast<float>(step), 0});
+    for (float pitch : {start.x, 0.f, 15.f, -15.f, 30.f, -30.f, 45.f, -45.f, 60.f, -60.f, 75.f, -75.f, 85.f, -85.f}) {
+      for (int step = 0; step < 72 && !point; ++step) {
+        pivot->setLocalEulerAngles({pitch, start.y + 5.f * static_cast<float>(step), 0});
         point = VisiblePoint(block, cam);
       }
       if (point) break;

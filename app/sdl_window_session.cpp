@@ -41,7 +41,6 @@ class SdlWindowSession final : public WindowSession {
   std::ofstream record_;
   int frame_ = 0;
   bool shot_ = false;
-  int drawnWidth_ = 0, drawnHeight_ = 0;  // of the last frame drawn
   bool started_ = false;
   std::chrono::steady_clock::time_point last_, frameStart_;
   // --stats: frame times and frames drawn within the current second.
@@ -132,10 +131,6 @@ void SdlWindowSession::AfterFrame() {
   const bool draw = options_.headless ? options_.stats || shotDue || beforeShot
                                       : shotDue || renderer_->NeedsFrame(width, height);
   if (draw) renderer_->Render(width, height);
-  if (draw) {
-    drawnWidth_ = width;
-    drawnHeight_ = height;
-  }
   if (shotDue) {
     engine::Image8 image;
     image.rgba = window_->ReadPixels(image.width, image.height);
@@ -169,13 +164,7 @@ void SdlWindowSession::AfterFrame() {
 }
 
 nlohmann::json SdlWindowSession::RenderDump() const {
-  if (renderer_->framesDrawn() == 0) return nullptr;
-  const auto& s = renderer_->lastFrame();
-  return {{"drawCalls", s.drawCalls},
-          {"worldDrawCalls", s.worldDrawCalls},
-          {"triangles", s.triangles},
-          {"size", {drawnWidth_, drawnHeight_}},
-          {"framesDrawn", renderer_->framesDrawn()}};
+  return renderer_->FrameDump();
 }
 
 }  // namespace

@@ -57,22 +57,12 @@ class WebWindowSession final : public WindowSession {
   // With --stats every frame is drawn and timed, as headless --stats does.
   void AfterFrame() override {
     const int width = window_->drawableWidth(), height = window_->drawableHeight();
-    if (stats_ || renderer_->NeedsFrame(width, height)) {
-      renderer_->Render(width, height);
-      drawnWidth_ = width;
-      drawnHeight_ = height;
-    }
+    if (stats_ || renderer_->NeedsFrame(width, height)) renderer_->Render(width, height);
     if (stats_) Stats();
   }
 
   nlohmann::json RenderDump() const override {
-    if (renderer_->framesDrawn() == 0) return nullptr;
-    const auto& s = renderer_->lastFrame();
-    return {{"drawCalls", s.drawCalls},
-            {"worldDrawCalls", s.worldDrawCalls},
-            {"triangles", s.triangles},
-            {"size", {drawnWidth_, drawnHeight_}},
-            {"framesDrawn", renderer_->framesDrawn()}};
+    return renderer_->FrameDump();
   }
   bool ScreenshotTaken() const override { return false; }
 
@@ -106,7 +96,6 @@ class WebWindowSession final : public WindowSession {
   std::unique_ptr<engine::Window> window_;
   std::unique_ptr<engine::GlRenderer> renderer_;
   std::chrono::steady_clock::time_point last_;
-  int drawnWidth_ = 0, drawnHeight_ = 0;
 };
 
 }  // namespace

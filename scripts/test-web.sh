@@ -18,7 +18,10 @@ node_dir="$out/node"
 mkdir -p "$node_dir"
 cp "$root/tests/web/package.json" "$root/tests/web/browser_test.mjs" "$node_dir/"
 want="$(sed -n 's/.*"puppeteer-core": "\([^"]*\)".*/\1/p' "$root/tests/web/package.json")"
-have="$(sed -n 's/.*"version": "\([^"]*\)".*/\1/p' "$node_dir/node_modules/puppeteer-core/package.json" 2>/dev/null | head -1)"
+have=""
+if [ -f "$node_dir/node_modules/puppeteer-core/package.json" ]; then
+  have="$(sed -n 's/.*"version": "\([^"]*\)".*/\1/p' "$node_dir/node_modules/puppeteer-core/package.json" | head -1)"
+fi
 if [ "$have" != "$want" ]; then
   echo "test-web.sh: installing puppeteer-core $want from npm"
   (cd "$node_dir" && npm install --no-audit --no-fund --loglevel=error) || {

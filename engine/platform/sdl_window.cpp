@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "engine/platform/finger_pointers.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/sdl_x11_watch.h"
 #include "engine/services/haptics.h"
@@ -25,7 +26,7 @@ struct Window::Impl {
   // The drawable's size and the window's size in points, as of the last UpdateScreen.
   int drawableW = 0, drawableH = 0, pointsW = 1, pointsH = 1;
   std::function<void(const HostInput&)> observer;
-  std::map<SDL_FingerID, int> fingers;  // finger -> pointer id
+  FingerPointers<SDL_FingerID> fingers{kFirstFingerPointer};
   SDL_GameController* controller = nullptr;
 
   void Queue(const HostInput& e) {
@@ -64,19 +65,6 @@ struct Window::Impl {
     return {x * sx, static_cast<float>(dh) - y * sy};
   }
 
-  int FingerPointer(SDL_FingerID id, bool create) {
-    auto it = fingers.find(id);
-    if (it != fingers.end()) return it->second;
-    if (!create) return -1;
-    int next = kFirstFingerPointer;
-    for (;; ++next) {
-      bool used = false;
-      for (auto& [f, p] : fingers) used |= p == next;
-      if (!used) break;
-    }
-    fingers[id] = next;
-    return next;
-  }
 
   void OpenController() {
     if (controller) return;
@@ -254,7 +242,7 @@ bool Window::PumpEvents() {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        int id = impl_->FingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        int id = impl_->fingers.Get(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (id < 0) break;
         int w = Screen::width(), h = Screen::height();
         Vec2 at{e.tfinger.x * w, (1.0f - e.tfinger.y) * h};
@@ -262,7 +250,7 @@ bool Window::PumpEvents() {
                                 : e.type == SDL_FINGERUP   ? PointerEventKind::Up
                                                            : PointerEventKind::Drag;
         pointer(kind, id, at);
-        if (e.type == SDL_FINGERUP) impl_->fingers.erase(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERUP) impl_->fingers.Lift(e.tfinger.fingerId);
         break;
       }
       case SDL_CONTROLLERDEVICEADDED: impl_->OpenController(); break;

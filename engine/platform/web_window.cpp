@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "engine/platform/finger_pointers.h"
 #include "engine/platform/screen.h"
 
 namespace engine {
@@ -39,7 +40,7 @@ struct Window::Impl {
   double cssW = 1, cssH = 1;
   bool hidden = false;
   std::function<void(const HostInput&)> observer;
-  std::map<long, int> fingers;  // touch identifier -> pointer id
+  FingerPointers<long> fingers{kFirstFingerPointer};
 
   void Queue(const HostInput& e) {
     if (e.kind == HostInput::Kind::Key)
@@ -78,18 +79,6 @@ struct Window::Impl {
     return {static_cast<float>(x * sx), static_cast<float>(drawableH - y * sy)};
   }
 
-  int FingerPointer(long id, bool create) {
-    if (auto it = fingers.find(id); it != fingers.end()) return it->second;
-    if (!create) return -1;
-    int next = kFirstFingerPointer;
-    for (;; ++next) {
-      bool used = false;
-      for (auto& [f, p] : fingers) used |= p == next;
-      if (!used) break;
-    }
-    fingers[id] = next;
-    return next;
-  }
 
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -98,14 +87,14 @@ struct Window::Impl {
       if (!t.isChanged) continue;
       const bool down = type == EMSCRIPTEN_EVENT_TOUCHSTART;
       const bool up = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
-      const int id = impl->FingerPointer(t.identifier, down);
+      const int id = impl->fingers.Get(t.identifier, down);
       if (id < 0) continue;
       const PointerEventKind kind = down ? PointerEventKind::Down
                                     : type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? PointerEventKind::Exit
                                     : up                                   ? PointerEventKind::Up
                                                                            : PointerEventKind::Drag;
       impl->Pointer(kind, id, impl->ToPixels(t.targetX, t.targetY));
-      if (up) impl->fingers.erase(t.identifier);
+      if (up) impl->fingers.Lift(t.identifier);
     }
     return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/storage/broken_file.h"
 #include "engine/storage/store.h"
 
 namespace engine {
@@ -141,28 +142,6 @@ std::optional<std::string> Decode(std::string_view text, std::map<std::string, i
   }
 }
 
-std::string Timestamp() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
-
-bool PathTaken(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-fs::path BrokenName(const fs::path& file) {
-  const std::string base = file.string() + ".broken-" + Timestamp();
-  for (int n = 0;; ++n) {
-    std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
-    if (!PathTaken(candidate)) return candidate;
-  }
-}
-
 // The bytes of `path` into `out`; the reason when they cannot be read. A missing file reads
 // as empty, with `missing` set.
 std::optional<std::string> ReadAll(const fs::path& path, std::string& out, bool& missing) {
@@ -253,7 +232,7 @@ bool KeyFile::Load() {
   const auto damage = Decode(text, entries_);
   if (!damage) return false;
   entries_.clear();
-  const fs::path target = BrokenName(path_);
+  const fs::path target = BrokenFileName(path_);
   std::error_code ec;
   fs::rename(path_, target, ec);
   if (ec)

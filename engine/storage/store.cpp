@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "engine/services/log.h"
+#include "engine/storage/broken_file.h"
 #include "engine/storage/paths.h"
 
 namespace engine {
@@ -179,31 +180,6 @@ void PrepareSchema(sqlite3* db) {
   if (!check.Step() || check.Text(0) != "ok") throw Unusable{"it fails the integrity check"};
 }
 
-std::string Timestamp() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
-
-bool PathTaken(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-// A name beside `file` that neither it nor any of its companions would overwrite.
-fs::path BrokenName(const fs::path& file) {
-  std::string base = file.string() + ".broken-" + Timestamp();
-  for (int n = 0;; ++n) {
-    std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
-    bool taken = PathTaken(candidate);
-    for (const char* c : kCompanions) taken = taken || PathTaken(candidate + c);
-    if (!taken) return candidate;
-  }
-}
-
 struct StoreState {
   std::mutex mutex;
   sqlite3* db = nullptr;
@@ -359,7 +335,7 @@ std::string WhyNotWritable(const fs::path& file) {
 }
 
 void MoveAside(StoreState& s, const fs::path& file, const std::string& reason) {
-  fs::path target = BrokenName(file);
+  fs::path target = BrokenFileName(file, kCompanions);
   std::error_code ec;
   fs::rename(file, target, ec);
   if (ec)

@@ -10,10 +10,13 @@
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "game/board/block.h"
+#include "game/board/grid.h"
+#include "game/board/grid_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level.h"
 #include "game/level/registry.h"
 #include "game/presentation/ui_manager.h"
+#include "game/rules/board_rules.h"
 #include "game/tray/inventory_manager.h"
 #include "toolkit/utilities/input_panel.h"
 
@@ -106,8 +109,35 @@ void InputManager::PickBlock() {
   if (!camera) return;
   const engine::Ray ray = camera->ScreenPointToRay(engine::Vec2(engine::Input::mousePosition()));
   engine::RaycastHit hit;
-  if (engine::Physics::Raycast(ray, hit, engine::Physics::kInfinity, 1u << kBlockLayer))
-    currentBlock = engine::Ref<Block>(hit.collider->GetComponent<Block>());
+  if (!engine::Physics::Raycast(ray, hit, engine::Physics::kInfinity, 1u << kBlockLayer)) return;
+  Block* picked = hit.collider->GetComponent<Block>();
+
+  // The colliders are a little smaller than their cells, so a ray can slip into the seam
+  // between two blocks and hit one behind them. The lattice walk finds the block whose
+  // cell the ray entered first, up to the collider it hit.
+  const GameManager* game = GameManager::Instance();
+  const GridManager* grids = GridManager::Instance();
+  if (game && game->currentLevel && grids) {
+    const engine::IVec3 size = game->currentLevel->gridLength;
+    const engine::Mat4 toLattice = game->currentLevel->transform()->worldToLocalMatrix();
+    const engine::Vec3 origin = engine::Vec3(toLattice * engine::Vec4(ray.origin, 1));
+    // Not renormalised: a distance along it is the same world distance as the hit's.
+    const engine::Vec3 direction = glm::mat3(toLattice) * glm::normalize(ray.direction);
+    const auto occupied = [&](engine::IVec3 c) {
+      const Grid* g = grids->GetGrid(c);
+      return g != nullptr && g->IsOccupied();
+    };
+    if (const auto first = FirstOccupiedCell(origin, direction, size, hit.distance, occupied)) {
+      picked = grids->GetGrid(first->cell)->occupiedBlock.get();
+    }
+    // A block on its cell with every neighbour in place cannot be reached.
+    if (picked && !picked->isInInventory && picked->occupiedGrid &&
+        picked->occupiedGrid->occupiedBlock.get() == picked &&
+        IsWalledIn(picked->occupiedGrid->gridIndex, size, occupied)) {
+      picked = nullptr;
+    }
+  }
+  currentBlock = engine::Ref<Block>(picked);
 }
 
 void InputManager::Down(const engine::PointerEventData& data) {

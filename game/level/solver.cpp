@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 #include <unordered_set>
 
 namespace {
@@ -231,77 +230,4 @@ SolveResult SolveFrom(const BoardSimulation& board, const SolveOptions& options)
 
 SolveResult Solve(const LevelDefinition& level, const SolveOptions& options) {
   return SolveFrom(BoardSimulation::FromLevel(level, options.slotCount), options);
-}
-
-namespace {
-
-bool RandomPlayWins(BoardSimulation board, std::mt19937_64& random) {
-  while (board.Tray().Outcome() == TrayOutcome::Playing) {
-    std::vector<size_t> nonLosing;
-    std::optional<size_t> anyMove;
-    for (size_t i = 0; i < board.Blocks().size(); ++i) {
-      if (!IsMove(board, i)) continue;
-      anyMove = i;
-      BoardSimulation after = board;
-      after.Tap(i);
-      if (after.Tray().Outcome() == TrayOutcome::Won) return true;
-      if (after.Tray().Outcome() == TrayOutcome::Lost) continue;
-      nonLosing.push_back(i);
-    }
-    if (!anyMove) return false;
-    if (nonLosing.empty()) return false;  // every move loses at once
-    board.Tap(nonLosing[std::uniform_int_distribution<size_t>(0, nonLosing.size() - 1)(random)]);
-  }
-  return board.Tray().Outcome() == TrayOutcome::Won;
-}
-
-}  // namespace
-
-double RandomWinShare(const LevelDefinition& level, int32_t plays, uint64_t seed, int32_t slotCount) {
-  if (plays <= 0) return 0;
-  const BoardSimulation start = BoardSimulation::FromLevel(level, slotCount);
-  int32_t wins = 0;
-  for (int32_t p = 0; p < plays; ++p) {
-    std::mt19937_64 random(seed * 1000003u + static_cast<uint64_t>(p));
-    wins += RandomPlayWins(start, random);
-  }
-  return static_cast<double>(wins) / plays;
-}
-
-Figures MeasureDifficulty(const LevelDefinition& level, const FigureOptions& options) {
-  Figures figures;
-  figures.randomWinShare = RandomWinShare(level, options.randomPlays, options.seed, options.slotCount);
-  const BoardSimulation start = BoardSimulation::FromLevel(level, options.slotCount);
-
-  // The best line: raise the free slots the line must keep until no line is found.
-  SolveOptions solve{options.slotCount, 0, options.budget};
-  SolveResult best = SolveFrom(start, solve);
-  if (best.verdict == Verdict::Winnable) {
-    figures.fewestFreeSlots = best.fewestFreeSlots;
-    // A match needs its three in the tray at once, so no line keeps more than slots - 3 free.
-    while (figures.fewestFreeSlots + 1 <= options.slotCount - 3) {
-      solve.reserve = figures.fewestFreeSlots + 1;
-      const SolveResult roomier = SolveFrom(start, solve);
-      if (roomier.verdict != Verdict::Winnable) break;
-      figures.fewestFreeSlots = std::max(roomier.fewestFreeSlots, solve.reserve);
-    }
-  }
-
-  // First taps that keep the level winnable; one search shares what it learns across them.
-  Search search(SolveOptions{options.slotCount, 0, options.budget});
-  for (size_t i = 0; i < start.Blocks().size(); ++i) {
-    if (!IsMove(start, i)) continue;
-    ++figures.firstTaps;
-    BoardSimulation after = start;
-    after.Tap(i);
-    if (after.Tray().Outcome() == TrayOutcome::Won) {
-      ++figures.winningFirstTaps;
-      continue;
-    }
-    if (after.Tray().Outcome() == TrayOutcome::Lost) continue;
-    const SolveResult r = search.Run(after);
-    figures.winningFirstTaps += r.verdict == Verdict::Winnable;
-    figures.unknownFirstTaps += r.verdict == Verdict::Unknown;
-  }
-  return figures;
 }

@@ -17,13 +17,8 @@
 // board, the closed barrels, the finished gums, the tray in tray order and the counts
 // still to match. States are remembered by a 128-bit fingerprint.
 //
-// Difficulty figures (Figures):
-//  - the share of random sensible plays that win: a sensible player takes a tap that
-//    wins at once, never one that loses at once, and otherwise picks at random among
-//    the moves;
-//  - the fewest free slots along the best line: the line that keeps the tray emptiest
-//    at its fullest moments (after the arrivals of a tap, before its match vanishes);
-//  - the number of first taps after which the level can still be won.
+// The game asks it for hints; the level checker adds the difficulty figures
+// (tools/levelcheck/solver.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,24 +71,3 @@ SolveResult SolveFrom(const BoardSimulation& board, const SolveOptions& options 
 // blocks than the level has, a symbol whose blocks cannot all be freed); empty when
 // none is found.
 std::string StaticReason(const BoardSimulation& board);
-
-struct FigureOptions {
-  int32_t slotCount = kDefaultTraySlotCount;
-  int32_t randomPlays = 200;
-  uint64_t seed = 1;
-  size_t budget = 50'000;  // per search the figures run
-};
-
-struct Figures {
-  double randomWinShare = 0;       // 0 to 1
-  int32_t fewestFreeSlots = -1;    // along the best line found; -1 when no line is known
-  int32_t winningFirstTaps = 0;    // first taps proven to leave the level winnable
-  int32_t firstTaps = 0;           // first taps there are
-  int32_t unknownFirstTaps = 0;    // first taps whose search ran out of budget
-};
-
-Figures MeasureDifficulty(const LevelDefinition& level, const FigureOptions& options = {});
-
-// Share of random sensible plays that win, on its own (the level generator's quick test).
-double RandomWinShare(const LevelDefinition& level, int32_t plays, uint64_t seed,
-                      int32_t slotCount = kDefaultTraySlotCount);

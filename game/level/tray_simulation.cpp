@@ -114,15 +114,10 @@ bool BoardSimulation::CanTap(size_t i) const {
 }
 
 bool BoardSimulation::IsExposed(size_t i) const {
-  static constexpr engine::IVec3 kFaces[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  const engine::IVec3 size = layout_->gridLength;
-  for (const engine::IVec3& face : kFaces) {
-    const engine::IVec3 n = blocks_[i].cell + face;
-    if (n.x < 0 || n.y < 0 || n.z < 0 || n.x >= size.x || n.y >= size.y || n.z >= size.z) return true;
+  return !IsWalledIn(blocks_[i].cell, layout_->gridLength, [&](engine::IVec3 n) {
     auto it = layout_->owner.find(n);
-    if (it == layout_->owner.end() || !blocks_[it->second].onBoard) return true;
-  }
-  return false;
+    return it != layout_->owner.end() && blocks_[it->second].onBoard;
+  });
 }
 
 int32_t BoardSimulation::Tap(size_t i) {

@@ -1,5 +1,9 @@
 #include "game/rules/board_rules.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 TapResponse RespondToTap(const TapState& s) {
   if (s.isInInventory || s.isMatched || s.isControlInProgress) return TapResponse::Refused;
   if (s.isGumInProgress && !s.isGumBlock) return TapResponse::Refused;
@@ -74,4 +78,66 @@ GumPull SweepGumGroup(size_t start, const std::vector<std::vector<GumLink>>& lin
   }
   if (!pull.swept.empty()) pull.addingCount = static_cast<int32_t>(pull.swept.size());
   return pull;
+}
+
+bool IsWalledIn(engine::IVec3 cell, engine::IVec3 gridLength, const CellOccupied& occupied) {
+  static constexpr engine::IVec3 kFaces[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const engine::IVec3& face : kFaces) {
+    const engine::IVec3 n = cell + face;
+    if (n.x < 0 || n.y < 0 || n.z < 0 || n.x >= gridLength.x || n.y >= gridLength.y || n.z >= gridLength.z)
+      return false;
+    if (!occupied(n)) return false;
+  }
+  return true;
+}
+
+std::optional<CellHit> FirstOccupiedCell(engine::Vec3 origin, engine::Vec3 direction, engine::IVec3 gridLength,
+                                         float maxDistance, const CellOccupied& occupied) {
+  if (gridLength.x <= 0 || gridLength.y <= 0 || gridLength.z <= 0) return std::nullopt;
+  // Where the ray is inside the lattice's box.
+  float enter = 0, leave = maxDistance;
+  for (int a = 0; a < 3; ++a) {
+    const float lo = -0.5f, hi = static_cast<float>(gridLength[a]) - 0.5f;
+    if (direction[a] == 0) {
+      if (origin[a] < lo || origin[a] > hi) return std::nullopt;
+      continue;
+    }
+    float t1 = (lo - origin[a]) / direction[a], t2 = (hi - origin[a]) / direction[a];
+    if (t1 > t2) std::swap(t1, t2);
+    enter = std::max(enter, t1);
+    leave = std::min(leave, t2);
+  }
+  if (!(enter <= leave)) return std::nullopt;
+
+  // Face by face through the cells (a ray through an edge crosses one face at a time,
+  // so every cell it walks into borders the previous one by a face).
+  const engine::Vec3 start = origin + direction * enter;
+  engine::IVec3 cell, step;
+  engine::Vec3 next, delta;
+  for (int a = 0; a < 3; ++a) {
+    cell[a] = std::clamp(static_cast<int>(std::floor(start[a] + 0.5f)), 0, gridLength[a] - 1);
+    if (direction[a] > 0) {
+      step[a] = 1;
+      next[a] = (static_cast<float>(cell[a]) + 0.5f - origin[a]) / direction[a];
+      delta[a] = 1 / direction[a];
+    } else if (direction[a] < 0) {
+      step[a] = -1;
+      next[a] = (static_cast<float>(cell[a]) - 0.5f - origin[a]) / direction[a];
+      delta[a] = -1 / direction[a];
+    } else {
+      step[a] = 0;
+      next[a] = std::numeric_limits<float>::infinity();
+      delta[a] = 0;
+    }
+  }
+  float at = enter;
+  while (at <= leave) {
+    if (occupied(cell)) return CellHit{cell, at};
+    const int a = next.x <= next.y && next.x <= next.z ? 0 : (next.y <= next.z ? 1 : 2);
+    at = next[a];
+    cell[a] += step[a];
+    if (cell[a] < 0 || cell[a] >= gridLength[a]) break;
+    next[a] += delta[a];
+  }
+  return std::nullopt;
 }

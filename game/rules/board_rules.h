@@ -17,8 +17,14 @@
 //   shape. The swept blocks leave together, in sweep order, 0.5 s after the tap, and
 //   the tray expects one arrival per swept block, so it resolves once, after the
 //   group's last arrival.
+// - Picking: a tap's ray stops at the first cell holding a block on the board that it
+//   meets inside the lattice (cells are whole unit cubes, so a ray that slips into a
+//   seam between two blocks stops at one of them). A block walled in on all six sides
+//   (every face-adjacent cell inside the lattice holds a block on the board) is never
+//   picked; a face on the lattice's outside is open.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -91,3 +97,22 @@ struct GumPull {
 
 // The pull started on gum `start`. Marks the swept gums in `finished`.
 GumPull SweepGumGroup(size_t start, const std::vector<std::vector<GumLink>>& links, std::vector<bool>& finished);
+
+// ---- Picking -------------------------------------------------------------------
+
+// Whether the cell of `cell` holds a block on the board.
+using CellOccupied = std::function<bool(engine::IVec3)>;
+
+// All six face-adjacent cells lie inside the lattice of `gridLength` and hold blocks.
+bool IsWalledIn(engine::IVec3 cell, engine::IVec3 gridLength, const CellOccupied& occupied);
+
+struct CellHit {
+  engine::IVec3 cell{0};
+  float distance = 0;  // along the ray, in the ray's own units, where it enters the cell
+};
+
+// The first occupied cell that the ray from `origin` along `direction` (lattice
+// coordinates: cell c spans c - 0.5 to c + 0.5) meets within `maxDistance`, walking
+// the cells face by face; nullopt when it meets none.
+std::optional<CellHit> FirstOccupiedCell(engine::Vec3 origin, engine::Vec3 direction, engine::IVec3 gridLength,
+                                         float maxDistance, const CellOccupied& occupied);

@@ -9,7 +9,8 @@
 //                  block against the objectives; the win and loss test
 //   board_rules.h  barrels (which departures break them, a closed barrel only
 //                  knocks) and gum (links, the depth-first pull sweep of the whole
-//                  linked group, the arrivals the tray expects from it)
+//                  linked group, the arrivals the tray expects from it); picking
+//                  (the first block a tap's ray meets; a walled-in block never)
 //
 // Everything here is pure: values and cell indices in, decisions out. Nothing reads
 // the scene, plays a sound or starts a tween.

@@ -106,7 +106,7 @@ TEST_F(OffscreenTest, AShotTheRunNeverReachesIsAnErrorAndWithoutFramesTheRunWait
 
 TEST_F(OffscreenTest, TheLargestShippedLevelDrawsItsBlocksInFewDrawCalls) {
   auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--frames", "5", "--level",
-                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json", "--stats", "--dump", P("dump.json")});
+                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/096.json", "--stats", "--dump", P("dump.json")});
   if (!skip.empty()) GTEST_SKIP() << skip;
   ASSERT_EQ(r.status, 0) << r.err;
   json render = json::parse(ReadFile(dir / "dump.json"))["render"];
@@ -130,7 +130,7 @@ TEST_F(OffscreenTest, AScreenshotOnAFullDiskExitsWith1) {
 // heap has turned or the camera has come as near as the zoom allows, and the nearest zoom
 // leaves the camera outside the heap.
 TEST_F(OffscreenTest, TheTrayLooksTheSameWhateverTheTurnAndZoomOfTheHeap) {
-  const std::string level = std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json";
+  const std::string level = std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/096.json";
   // A top block to the tray first; from 1.5 s a 200 px drag, or the widest spread.
   const std::string tap = "0.3 tapcell 0 5 0\n";
   Write("drag.txt", tap +
@@ -230,7 +230,7 @@ TEST_F(OffscreenTest, OnlyThePressAControlTookShowsItPressed) {
 // mesh; the heap must still be there in the picture.
 TEST_F(OffscreenTest, TheLargestLevelsScreenshotStaysWithinItsDrawingBudget) {
   auto r = RunDrawn({"--headless", "--data-dir", P("data"), "--level",
-                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json", "--screenshot", P("shot.png"), "--at",
+                     std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/096.json", "--screenshot", P("shot.png"), "--at",
                      "1", "--dump", P("dump.json")});
   if (!skip.empty()) GTEST_SKIP() << skip;
   ASSERT_EQ(r.status, 0) << r.err;
@@ -279,7 +279,7 @@ std::pair<long, int> PeakMemoryOf(const std::vector<std::string>& args, const fs
 // Every frame of a --stats run is drawn; none of them may stay behind in memory.
 TEST_F(OffscreenTest, HeadlessStatsOnTheLargestLevelKeepsItsMemoryFlat) {
   if (TAPHEAP_EMULATED) GTEST_SKIP() << "the emulator's own memory would be measured";
-  const std::string level = std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/100.json";
+  const std::string level = std::string(TAPHEAP_SOURCE_DIR) + "/content/levels/096.json";
   long peak[2] = {0, 0};
   const char* frames[2] = {"120", "1200"};
   for (int i = 0; i < 2; ++i) {

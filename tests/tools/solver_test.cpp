@@ -2,6 +2,8 @@
 // the level checker and generator through their binaries.
 #include "tools/levelcheck/solver.h"
 
+#include "tools/levelcheck/players.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,11 +124,13 @@ TEST(Solver, KeepsTheFreeSlotsItIsAskedToKeep) {
   EXPECT_GE(loose.fewestFreeSlots, 4);
   EXPECT_TRUE(LineWins(level, loose.line));
   EXPECT_EQ(Solve(level, {.reserve = 5}).verdict, Verdict::NotWinnable);  // three must sit in the tray
-  const Figures f = MeasureDifficulty(level, {.randomPlays = 50});
-  EXPECT_EQ(f.fewestFreeSlots, 4);
-  EXPECT_EQ(f.firstTaps, 6);
-  EXPECT_EQ(f.winningFirstTaps, 6);
-  EXPECT_GT(f.randomWinShare, 0.0);
+  const SolveResult proof = Solve(level);
+  const Figures f = MeasureDifficulty(level, proof, {.plays = 20});
+  EXPECT_EQ(f.trayPeak, 3);  // the best line holds one match's three and nothing else
+  EXPECT_EQ(f.states, proof.states);
+  EXPECT_EQ(f.taps, proof.line.size());
+  EXPECT_EQ(f.greedyWin, 1.0);
+  EXPECT_EQ(f.carefulWin, 1.0);
 }
 
 TEST(Solver, ProvesAGumGroupWinsWithTheTapThatSendsItWhole) {
@@ -178,27 +182,42 @@ TEST(ShippedLevelsSolved, EveryLevelHasAWinningLine) {
   }
 }
 
-// The shipped sequence gets harder (random sensible plays win less often) and rests
-// after its peaks.
-TEST(ShippedLevelsSolved, RiseWithRestsAfterHardLevels) {
+// The shipped sequence against the greedy player: trivial first levels, a falling
+// stretch with a peak every fifth level and a rest after it, then a hard tail that still
+// lets a greedy player through sometimes; the careful player always does better.
+TEST(ShippedLevelsSolved, TheGreedyPlayerMeetsTheCurve) {
   if (tapheap_test::kSampled) GTEST_SKIP() << "a statistical sweep of the content: the normal build runs it";
-  std::vector<double> share;
-  for (const LevelFile& file : LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels"))
-    share.push_back(RandomWinShare(file.definition, 60, 1));
-  ASSERT_GE(share.size(), 100u);
-  const auto mean = [&](size_t from, size_t to) {
+  constexpr int32_t kPlays = 100;  // the seeds levelcheck --table uses
+  const std::vector<LevelFile> files = LoadLevelDirectory(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels");
+  ASSERT_GE(files.size(), 100u);
+  std::vector<double> greedy(files.size());
+  for (size_t i = 0; i < files.size(); ++i) greedy[i] = WinRate(Player::Greedy, files[i].definition, kPlays);
+  const auto mean = [&](size_t from, size_t to) {  // levels from..to, 1-based, inclusive
     double sum = 0;
-    for (size_t i = from; i < to; ++i) sum += share[i];
-    return sum / static_cast<double>(to - from);
+    for (size_t i = from - 1; i < to; ++i) sum += greedy[i];
+    return sum / static_cast<double>(to - from + 1);
   };
-  const size_t n = share.size();
-  EXPECT_GT(mean(0, 20), mean(n / 2 - 10, n / 2 + 10));
-  EXPECT_GT(mean(n / 2 - 10, n / 2 + 10), mean(n - 20, n));
-  // A hard level (the hardest of the five around it, won by under a third of the plays)
-  // is soon followed by a clearly easier one.
-  for (size_t i = 2; i + 3 < n; ++i) {
-    if (share[i] >= 1.0 / 3 || share[i] > *std::min_element(share.begin() + i - 2, share.begin() + i + 3)) continue;
-    EXPECT_GT(std::max(share[i + 1], share[i + 2]), share[i] + 0.15) << "no rest after level " << i + 1;
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(greedy[i], 1.0) << "level " << i + 1 << " is not trivial";
+  EXPECT_GE(mean(11, 14), 0.85);
+  EXPECT_LE(mean(36, 39), 0.75);
+  EXPECT_GT(mean(11, 20), mean(21, 30));
+  EXPECT_GT(mean(21, 30), mean(31, 40));
+  // Every fifth level from 15 on is a peak: harder than the level before it and the rest after it.
+  for (size_t peak = 15; peak <= files.size(); peak += 5) {
+    EXPECT_LT(greedy[peak - 1], greedy[peak - 2]) << "level " << peak << " is no peak";
+    if (peak < files.size()) {
+      EXPECT_LT(greedy[peak - 1], greedy[peak]) << "no rest after level " << peak;
+    }
+  }
+  std::vector<double> tail(greedy.begin() + 40, greedy.end());
+  std::sort(tail.begin(), tail.end());
+  EXPECT_LE(tail[tail.size() / 2], 0.60);
+  EXPECT_GE(std::count_if(tail.begin(), tail.end(), [](double g) { return g < 0.40; }), 10);
+  EXPECT_GE(tail.front(), 0.05);
+  // The careful player on a sample of the harder levels (it is slower).
+  for (size_t i = 10; i < files.size(); i += 9) {
+    if (greedy[i] == 1.0) continue;
+    EXPECT_GT(WinRate(Player::Careful, files[i].definition, 30), greedy[i] - 0.1) << "level " << i + 1;
   }
 }
 
@@ -247,7 +266,9 @@ TEST_F(ToolBinaries, LevelcheckPrintsATableAndDrawsThePlot) {
   auto r = Tool(TAPHEAP_LEVELCHECK, {"--table", "--plays", "20", "--plot", P("curve.png"),
                                      TAPHEAP_CONTENT_DIR "/levels/001.json", TAPHEAP_CONTENT_DIR "/levels/013.json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("random win"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("greedy"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("careful"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("states/taps"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("001.json"), std::string::npos) << r.out;
   const std::string png = tapheap_test::ReadFile(dir / "curve.png");
   ASSERT_GT(png.size(), 1000u);

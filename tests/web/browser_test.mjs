@@ -54,11 +54,21 @@ async function waitFor(page, fn, what, timeoutMs = 60000, arg) {
 }
 
 const dump = (page) => page.evaluate(() => window.tapheap && window.tapheap.dump());
-// The game has drawn its first frame of a level.
+// The game has drawn its first frame.
 const drawn = (page) => waitFor(page, () => {
   const d = window.tapheap && Module.calledRun && window.tapheap.dump();
-  return d && d.render && d.render.framesDrawn >= 1 && d.blocks && d.blocks.length > 0 ? d : null;
+  return d && d.render && d.render.framesDrawn >= 1 ? d : null;
 }, 'the first frame');
+// A level (0-based template index) in play, its first frame drawn.
+const inLevel = (page, template) => waitFor(page, (t) => {
+  const d = window.tapheap.dump();
+  return d && d.level && d.level.template === t && d.blocks && d.blocks.length > 0 && d.render && d.render.framesDrawn >= 1 ? d : null;
+}, `level ${template + 1} in play`, 15000, template);
+// From the home screen, the Play button touched: the next level starts.
+async function playFromHome(page, cdp) {
+  const play = await waitFor(page, () => window.tapheap.controlPoint('PlayButton'), 'the Play button', 15000);
+  await tap(cdp, play);
+}
 
 // Touches through the DevTools protocol, as a phone's screen sends them.
 async function touch(cdp, points, type) {
@@ -112,7 +122,7 @@ async function main() {
     executablePath: chromium,
     headless: true,
     userDataDir: profile,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox',
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox', '--disable-dev-shm-usage',
            '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
            '--disable-renderer-backgrounding'],
   });
@@ -129,9 +139,14 @@ async function main() {
     await page.goto(url + '?seed=1', { waitUntil: 'load' });
     let d = await drawn(page);
     console.log(`# first frame ${Date.now() - started} ms after navigation`);
-    check(d.level.template === 0, 'the page starts at the first level', JSON.stringify(d.level));
+    check(d.ui.home && d.ui.home.active === true, 'the page opens on the home screen', JSON.stringify(d.ui.home && d.ui.home.active));
     check(d.render.size[0] === 720 && d.render.size[1] === 1280, 'the canvas fills the screen at the pixel ratio',
           JSON.stringify(d.render.size));
+    await page.screenshot({ path: path.join(outDir, 'web-home.png') });
+    await playFromHome(page, cdp);
+    d = await inLevel(page, 0).catch(() => dump(page));
+    check(d.level && d.level.template === 0, 'Play, touched, starts the first level', JSON.stringify(d.level));
+    await sleep(500);
     await page.screenshot({ path: path.join(outDir, 'web-first-level.png') });
     const colours = await canvasColours(page);
     check(colours > 50, 'the first level is drawn (the picture is not blank)', `${colours} colours`);
@@ -175,8 +190,10 @@ async function main() {
     await waitFor(page, () => Module._tapheap_web_persist_idle && Module._tapheap_web_persist_idle(), 'the save', 10000);
 
     await page.reload({ waitUntil: 'load' });
-    d = await drawn(page);
-    check(d.level.template === 1, 'after a reload the game starts at level 2', JSON.stringify(d.level));
+    await drawn(page);
+    await playFromHome(page, cdp);
+    d = await inLevel(page, 1).catch(() => dump(page));
+    check(d.level && d.level.template === 1, 'after a reload Play starts level 2', JSON.stringify(d.level));
     check(d.store.LevelKey === 1 && d.store.MoneyCountKey > 0 && d.store.MoneyCountKey === stored.MoneyCountKey,
           'the reload keeps the coins and the level', `${JSON.stringify(stored)} -> ${JSON.stringify(d.store)}`);
 
@@ -201,11 +218,39 @@ async function main() {
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await page.reload({ waitUntil: 'load' });
-    d = await drawn(page).catch((e) => ({ error: String(e) }));
+    d = await drawn(page).then(() => playFromHome(page, cdp)).then(() => inLevel(page, 1)).catch((e) => ({ error: String(e) }));
     check(d.render && d.render.framesDrawn >= 1 && d.level.template === 1,
           'with the network off a reload still loads the game, at level 2', d.error || JSON.stringify([d.level, d.store]));
     await page.screenshot({ path: path.join(outDir, 'web-offline.png') });
     await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+
+    // A page in the background steps nothing and holds its sound; seen again, it goes on.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await tap(cdp, { x: 10, y: 600 });  // a gesture lets the page's sound start
+    await sleep(300);
+    await setHidden(true);
+    await sleep(200);
+    const hiddenFrame = (await dump(page)).frame;
+    await sleep(1000);
+    const background = await page.evaluate(() => [window.tapheap.dump().frame,
+      Module.tapheapAudio && Module.tapheapAudio.ctx ? Module.tapheapAudio.ctx.state : 'none']);
+    check(background[0] === hiddenFrame && background[1] !== 'running',
+          'a page in the background steps nothing and its sound is held', `frame ${hiddenFrame} -> ${background[0]}, sound ${background[1]}`);
+    await setHidden(false);
+    await sleep(500);
+    check((await dump(page)).frame > hiddenFrame, 'seen again, the game goes on');
+
+    // URL options drive a run: the built-in player plays one level and the run ends.
+    await page.goto(url + '?autoplay=1&play-levels=1&seed=5', { waitUntil: 'load' });
+    const ended = await waitFor(page, () => window.tapheap.ended !== null ? [window.tapheap.ended] : null, 'the autoplayed run', 60000)
+      .catch(() => null);
+    d = await dump(page);
+    check(ended && ended[0] === 0 && d && d.store.LevelKey === 2, '?autoplay=1&play-levels=1 plays the next level and ends',
+          JSON.stringify([ended, d && d.store]));
   } catch (e) {
     check(false, 'the browser run', e.stack || String(e));
   } finally {

@@ -2,7 +2,7 @@
 // (game/rules through BoardSimulation) on a tray of 7 slots.
 //
 //   levelcheck [--slots N] [--budget N] [--line] [DIR or FILE ...]
-//   levelcheck --table [--plays N] [DIR or FILE ...]
+//   levelcheck --table [--plays N] [DIR or FILE ...]   greedy and careful win rates, tray peak, effort
 //   levelcheck --plot FILE.png [DIR or FILE ...]
 //
 // Without paths it checks the shipped levels. One line per level; exit 0 when every
@@ -23,6 +23,7 @@
 #include "engine/storage/paths.h"
 #include "game/level/level_file.h"
 #include "game/level/tray_simulation.h"
+#include "tools/levelcheck/players.h"
 #include "tools/levelcheck/plot.h"
 #include "tools/levelcheck/solver.h"
 
@@ -96,15 +97,19 @@ int main(int argc, char** argv) {
   CLI::App app{"Solves level files with the game's own rules: each level is proven winnable (with a winning "
                "line of taps), proven not winnable (every state searched), or unknown within the budget."};
   app.footer(std::string("\nWhat a player can tap: ") + kTapModel +
-             "\n\nDifficulty figures (--table, --plot): the share of random sensible plays that win (a sensible "
-             "player takes a tap that wins at once, never one that loses at once, and otherwise picks at random); the fewest free slots along the best line (the tray counted at "
-             "its fullest, after a tap's arrivals and before its match vanishes); the first taps after which "
-             "the level can still be won.\n\nExit status: 0 every level proven winnable; 1 a level is not "
+             "\n\nDifficulty figures (--table, --plot), over --plays seeded plays per player (the same seeds every "
+             "run, so the figures are reproducible): the win rate of a greedy player (a tap that wins at once; "
+             "never one that loses at once; otherwise the tap that leaves the fewest objective blocks to match, "
+             "then the shortest tray, then one whose symbol is already in the tray; other ties at random) and of "
+             "a careful one (the greedy player's " + std::to_string(kCarefulBreadth) + " best taps followed " +
+             std::to_string(kCarefulLookAhead) + " taps deep); the tray's fullest point along the best line (the "
+             "line that keeps the tray emptiest, counted after a tap's arrivals and before its match vanishes); "
+             "the search's effort, states searched against the taps of the line found.\n\nExit status: 0 every level proven winnable; 1 a level is not "
              "winnable or unknown; 2 a level file does not load or the command line is wrong.");
   std::vector<std::string> paths;
   int32_t slots = kDefaultTraySlotCount;
   size_t budget = SolveOptions{}.budget;
-  int32_t plays = FigureOptions{}.randomPlays;
+  int32_t plays = FigureOptions{}.plays;
   bool table = false, showLine = false;
   std::string plot;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
   app.add_flag("--line", showLine, "print the winning line of taps (cells in order)");
   app.add_flag("--table", table, "print the difficulty figures, one row per level");
   app.add_option("--plot", plot, "draw the difficulty figures of the sequence into this PNG file");
-  app.add_option("--plays", plays, "random sensible plays per level for the figures")->check(CLI::Range(1, 100000));
+  app.add_option("--plays", plays, "seeded plays per player and level for the figures")->check(CLI::Range(1, 100000));
   app.add_option("--jobs", jobs, "levels solved at the same time")->check(CLI::Range(1u, 256u));
   try {
     app.parse(argc, argv);
@@ -157,16 +162,16 @@ int main(int argc, char** argv) {
     if (figuresWanted) {
       FigureOptions options;
       options.slotCount = slots;
-      options.randomPlays = plays;
+      options.plays = plays;
       options.budget = std::min<size_t>(budget, FigureOptions{}.budget);
-      figures[i] = MeasureDifficulty(levels[i].definition, options);
+      figures[i] = MeasureDifficulty(levels[i].definition, results[i], options);
     }
   });
 
   bool unproven = false;
   if (table) {
-    std::printf("%-28s %-7s %6s %7s %7s %4s %10s %10s %12s  %s\n", "level", "lattice", "blocks", "symbols",
-                "barrels", "gums", "random win", "free slots", "first taps", "verdict");
+    std::printf("%-28s %-7s %6s %7s %7s %4s %6s %7s %9s %14s  %s\n", "level", "lattice", "blocks", "symbols",
+                "barrels", "gums", "greedy", "careful", "tray peak", "states/taps", "verdict");
   }
   for (size_t i = 0; i < levels.size(); ++i) {
     const LevelDefinition& level = levels[i].definition;
@@ -175,13 +180,12 @@ int main(int argc, char** argv) {
     unproven |= r.verdict != Verdict::Winnable;
     if (table) {
       const Figures& f = figures[i];
-      const std::string first = std::to_string(f.winningFirstTaps) + "/" + std::to_string(f.firstTaps) +
-                                (f.unknownFirstTaps ? "?" : "");
-      std::printf("%-28s %-7s %6zu %7zu %7d %4d %10s %10s %12s  %s\n", levels[i].path.string().c_str(),
+      const std::string effort = std::to_string(f.states) + "/" + std::to_string(f.taps);
+      std::printf("%-28s %-7s %6zu %7zu %7d %4d %6s %7s %9s %14s  %s\n", levels[i].path.string().c_str(),
                   Lattice(level.gridLength).c_str(), level.levelDataList.size(), c.symbols, c.barrels, c.gums,
-                  Percent(f.randomWinShare).c_str(),
-                  f.fewestFreeSlots < 0 ? "-" : std::to_string(f.fewestFreeSlots).c_str(), first.c_str(),
-                  VerdictName(r.verdict));
+                  Percent(f.greedyWin).c_str(), Percent(f.carefulWin).c_str(),
+                  f.trayPeak < 0 ? "-" : std::to_string(f.trayPeak).c_str(),
+                  r.verdict == Verdict::Winnable ? effort.c_str() : "-", VerdictName(r.verdict));
       continue;
     }
     std::cout << levels[i].path.string() << "  lattice " << Lattice(level.gridLength) << "  symbols " << c.symbols
@@ -202,17 +206,20 @@ int main(int argc, char** argv) {
   }
 
   if (!plot.empty() && !levels.empty()) {
-    PlotSeries share{"share of random sensible plays that win (%)", 0, 100, {}};
-    PlotSeries free{"fewest free slots along the best line", 0, static_cast<double>(std::max(1, slots - 3)), {}};
-    PlotSeries first{"first taps that keep the level winnable (%)", 0, 100, {}};
+    PlotSeries greedy{"greedy player's win rate (%)", 0, 100, {}};
+    PlotSeries careful{"careful player's win rate (%)", 0, 100, {}};
+    PlotSeries peak{"tray's fullest point along the best line (blocks)", 0, static_cast<double>(slots), {}};
+    PlotSeries effort{"search effort: states searched per tap of the line", 0, 4, {}};
     std::vector<PlotMark> marks;
     bool barrel = false, gum = false, both = false, zoom = false;
     size_t deepest = 0;
     for (size_t i = 0; i < levels.size(); ++i) {
       const Figures& f = figures[i];
-      share.values.push_back(f.randomWinShare * 100);
-      free.values.push_back(f.fewestFreeSlots);
-      first.values.push_back(f.firstTaps ? 100.0 * f.winningFirstTaps / f.firstTaps : -1);
+      greedy.values.push_back(f.greedyWin * 100);
+      careful.values.push_back(f.carefulWin * 100);
+      peak.values.push_back(f.trayPeak);
+      effort.values.push_back(f.taps ? static_cast<double>(f.states) / static_cast<double>(f.taps) : -1);
+      effort.high = std::max(effort.high, effort.values.back());
       const LevelDefinition& level = levels[i].definition;
       const LevelCounts c = CountsOf(level);
       const int number = static_cast<int>(i) + 1;
@@ -229,7 +236,7 @@ int main(int argc, char** argv) {
       deepest = std::max(deepest, depth);
     }
     try {
-      WritePlot(plot, "Difficulty of " + std::to_string(levels.size()) + " levels", {share, free, first}, marks);
+      WritePlot(plot, "Difficulty of " + std::to_string(levels.size()) + " levels", {greedy, careful, peak, effort}, marks);
       std::cout << "plot written to " << plot << "\n";
     } catch (const std::exception& e) {
       std::cerr << "error: " << e.what() << "\n";

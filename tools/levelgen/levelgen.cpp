@@ -1,6 +1,7 @@
 // levelgen: makes level files from a few parameters and keeps only levels that the
-// solver proves winnable, that the built-in player wins, and whose share of random
-// sensible plays that win lies in the wanted band.
+// solver proves winnable, that the built-in player wins, whose greedy player's win rate
+// lies in the wanted band, and that the careful player wins more often than the greedy
+// one (unless both always win).
 //
 //   levelgen --out FILE [parameters]
 //   levelgen --plan PLAN --dir DIR      one level per plan line: NAME then parameters
@@ -11,6 +12,7 @@
 // hand-made and hand-edited levels are never overwritten.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "game/level/level_file.h"
+#include "tools/levelcheck/players.h"
 #include "tools/levelcheck/solver.h"
 
 namespace fs = std::filesystem;
@@ -37,9 +40,11 @@ struct Params {
   int32_t objectives = 9;       // objective blocks in all, a multiple of 3
   int32_t objectiveSymbols = 3;  // symbols the objectives name
   double bury = 0;              // 0 to 1: how strongly objective blocks are put deep in the heap
+  double split = 0;             // 0 to 1: share of the threes with two blocks outside and one deep inside
   int32_t barrels = 0;
   int32_t gum = 0;
-  double low = 0, high = 100;  // wanted share of random sensible plays that win, in %
+  double low = 0, high = 100;  // wanted win rate of the greedy player, in %
+  int32_t plays = 100;         // seeded plays per player that measure it
   uint64_t seed = 1;
   int32_t tries = 400;
   bool zoomTutorial = false;
@@ -230,9 +235,40 @@ LevelDefinition Candidate(const Params& p, std::mt19937_64& random) {
       rest.push_back(t);
     }
   }
+  // Split threes: two blocks where the heap is open, the third as deep as it goes, so a
+  // pair waits in the tray while the player digs. Depth counts the layers to the
+  // lattice's outside.
+  std::vector<size_t> byLayer = order;
+  const auto layers = [&](engine::IVec3 c) {
+    return std::min({c.x, p.lattice.x - 1 - c.x, c.y, p.lattice.y - 1 - c.y, c.z, p.lattice.z - 1 - c.z});
+  };
+  std::stable_sort(byLayer.begin(), byLayer.end(),
+                   [&](size_t a, size_t b) { return layers(cells[a]) > layers(cells[b]); });
+  std::vector<BlockType> loose;
+  std::bernoulli_distribution splitIt(p.split);
+  std::map<BlockType, int32_t> pending;  // blocks of each symbol not yet grouped into threes
+  for (BlockType t : rest) pending[t]++;
+  size_t deep = 0, open = byLayer.size();
+  for (BlockType t : rest) {
+    if (pending[t] >= 3 && splitIt(random)) {
+      pending[t] -= 3;
+      while (deep < open && symbolOf[byLayer[deep]]) ++deep;
+      while (open > deep && symbolOf[byLayer[open - 1]]) --open;
+      if (deep + 2 < open) {
+        symbolOf[byLayer[deep]] = t;
+        symbolOf[byLayer[open - 1]] = t;
+        symbolOf[byLayer[open - 2]] = t;
+        continue;
+      }
+      pending[t] += 3;
+    }
+  }
+  for (auto& [t, n] : pending)
+    for (int32_t k = 0; k < n; ++k) loose.push_back(t);
+  std::shuffle(loose.begin(), loose.end(), random);
   size_t r = 0;
   for (size_t c : order)
-    if (!symbolOf[c]) symbolOf[c] = rest[r++];
+    if (!symbolOf[c]) symbolOf[c] = loose[r++];
 
   // Features: gum in small face-adjacent groups, barrels anywhere else.
   std::vector<FeatureType> feature(cells.size(), FeatureType::None);
@@ -297,10 +333,16 @@ Kept Generate(const Params& p, const std::string& name) {
     PlayOptions exposed;
     exposed.exposedOnly = true;
     if (PlayLevel(level, exposed).outcome != PlayOutcome::Won) continue;
-    const double share = RandomWinShare(level, 100, seed) * 100;
-    lowestSeen = std::min(lowestSeen, share);
-    highestSeen = std::max(highestSeen, share);
+    // A quick look first: most candidates miss the band by far.
+    const int32_t quick = std::min(p.plays, 30);
+    const double rough = WinRate(Player::Greedy, level, quick, 1) * 100;
+    const double margin = 100.0 * 2.5 / std::sqrt(static_cast<double>(quick));  // about 2.5 standard errors at worst
+    lowestSeen = std::min(lowestSeen, rough);
+    highestSeen = std::max(highestSeen, rough);
+    if (rough + margin < p.low || rough - margin > p.high) continue;
+    const double share = WinRate(Player::Greedy, level, p.plays, 1) * 100;
     if (share < p.low || share > p.high) continue;
+    if (share < 100 && WinRate(Player::Careful, level, p.plays, 1) * 100 <= share) continue;
     return {std::move(level), share, seed};
   }
   throw Error(name + ": no level in the band " + std::to_string(static_cast<int>(p.low)) + ":" +
@@ -319,9 +361,12 @@ void AddParams(CLI::App& app, Params& p, std::string& lattice, std::string& band
   app.add_option("--objectives", p.objectives, "objective blocks in all (a multiple of 3)");
   app.add_option("--objective-symbols", p.objectiveSymbols, "symbols the objectives name");
   app.add_option("--bury", p.bury, "0 to 1: put objective blocks deep in the heap")->check(CLI::Range(0.0, 1.0));
+  app.add_option("--split", p.split, "0 to 1: share of threes with two blocks outside and one deep inside")
+      ->check(CLI::Range(0.0, 1.0));
   app.add_option("--barrels", p.barrels, "blocks in barrels");
   app.add_option("--gum", p.gum, "gummed blocks");
-  app.add_option("--band", band, "wanted share of random sensible plays that win, LOW:HIGH in %");
+  app.add_option("--band", band, "wanted win rate of the greedy player, LOW:HIGH in %");
+  app.add_option("--plays", p.plays, "seeded plays per player that measure the win rates")->check(CLI::Range(1, 100000));
   app.add_option("--seed", p.seed, "seed of the first try");
   app.add_option("--tries", p.tries, "candidates tried before giving up")->check(CLI::Range(1, 100000));
   app.add_flag("--zoom-tutorial", p.zoomTutorial, "the level teaches the zoom");
@@ -354,7 +399,7 @@ void WriteLevel(const fs::path& file, const Params& p, const std::string& params
   manifest.Record(file, text, params);
   char share[16];
   std::snprintf(share, sizeof share, "%.0f%%", kept.share);
-  std::cout << file.string() << ": " << kept.level.levelDataList.size() << " blocks, random sensible plays win "
+  std::cout << file.string() << ": " << kept.level.levelDataList.size() << " blocks, the greedy player wins "
             << share << "\n";
 }
 
@@ -362,7 +407,8 @@ void WriteLevel(const fs::path& file, const Params& p, const std::string& params
 
 int main(int argc, char** argv) {
   CLI::App app{"Makes levels from a few parameters and keeps those the solver proves winnable, the built-in "
-               "player wins, and random sensible plays win within the wanted band."};
+               "player wins, the greedy player wins within the wanted band, and the careful player wins more often "
+               "than the greedy one."};
   std::string out, plan, dir, lattice, band;
   Params p;
   app.add_option("--out", out, "the level file to write");

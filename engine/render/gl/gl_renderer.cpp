@@ -212,6 +212,16 @@ void GlRenderer::Impl::DrawBackground(Camera* cam) {
 
 GlRenderer::GlRenderer(const RendererConfig& config) : impl_(std::make_unique<Impl>(config)) {}
 GlRenderer::~GlRenderer() = default;
+nlohmann::json GlRenderer::FrameDump() const {
+  if (framesDrawn_ == 0) return nullptr;
+  const RenderStats& s = lastFrame();
+  return {{"drawCalls", s.drawCalls},
+          {"worldDrawCalls", s.worldDrawCalls},
+          {"triangles", s.triangles},
+          {"size", {drawnWidth_, drawnHeight_}},
+          {"framesDrawn", framesDrawn_}};
+}
+
 void GlRenderer::Render(int width, int height) {
   impl_->Render(width, height);
   // Taken after drawing: the layout the UI pass ran marks changes that this frame shows.

@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace engine {
@@ -80,6 +81,9 @@ class GlRenderer {
   bool NeedsFrame(int width, int height) const;
   // Frames drawn so far.
   long long framesDrawn() const { return framesDrawn_; }
+  // The last frame drawn for a dump: {drawCalls, worldDrawCalls, triangles, size [w, h],
+  // framesDrawn}; null before the first.
+  nlohmann::json FrameDump() const;
 
   // Called inside every frame's immediate-mode pass (a debug menu); none by default.
   void SetImmediateGui(std::function<void()> gui);

@@ -113,7 +113,7 @@ TEST_F(DebugBinaryTest, TheCornerButtonTakesItsPressAwayFromTheBlockBeneath) {
     zoom += fmt::format("{0:.2f} drag 0 {1} {2}\n{0:.2f} drag 1 {3} {4}\n", 0.5 + 0.02 * i, 230 - 10 * i, 700 - 5 * i,
                         310 + 10 * i, 700 + 5 * i);
   zoom += "1.0 up 0 30 600\n1.0 up 1 510 800\n";
-  const std::string level = tapheap_test::ReadFile(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels" / "100.json");
+  const std::string level = tapheap_test::ReadFile(std::filesystem::path(TAPHEAP_CONTENT_DIR) / "levels" / "096.json");
   const struct {
     const char* what;
     const char* tap;

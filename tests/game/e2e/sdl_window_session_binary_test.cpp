@@ -721,7 +721,7 @@ TEST(WindowStatsTest, TheLargestShippedLevelInTheWindowReportsFrameTimesAndFewDr
   XDisplay x(dir);
   ASSERT_TRUE(x.ok()) << ReadFile(dir / "xvfb.err");
   Child game({TAPHEAP_BINARY, "--data-dir", (dir / "data").string(), "--level",
-              (fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "100.json").string(), "--stats", "--frames", "150", "--dump",
+              (fs::path(TAPHEAP_CONTENT_DIR) / "levels" / "096.json").string(), "--stats", "--frames", "150", "--dump",
               (dir / "dump.json").string()},
              {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, dir / "out.txt",
              dir / "err.txt");

@@ -50,9 +50,9 @@ TEST_F(ShippedLevels, AreNumberedInPlayOrder) {
   }
 }
 
-// The first twenty levels are the hand-made introduction; the generated ones after them
-// follow the difficulty curve that the solver's figures show.
-constexpr size_t kIntroduction = 20;
+// The first ten levels are the hand-made introduction; the generated ones after them
+// follow the difficulty curve that the players of levelcheck measure.
+constexpr size_t kIntroduction = 10;
 
 TEST_F(ShippedLevels, FollowTheContentRules) {
   bool teachesZoom = false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -149,6 +151,71 @@ TEST(SweepGumGroup, ALargeFilledGroupIsSweptWholeAndExpectedWhole) {
   EXPECT_EQ(pull.swept.front(), 555u);
   EXPECT_EQ(pull.addingCount, static_cast<int32_t>(cells.size()));
   EXPECT_TRUE(std::all_of(finished.begin(), finished.end(), [](bool f) { return f; }));
+}
+
+}  // namespace
+
+namespace {
+
+// A lattice of `size` whose cells are occupied except those listed.
+CellOccupied AllBut(std::vector<IVec3> empty) {
+  return [empty](IVec3 c) { return std::find(empty.begin(), empty.end(), c) == empty.end(); };
+}
+
+TEST(IsWalledIn, EveryFaceMustBeAnOccupiedCellInsideTheLattice) {
+  const IVec3 size{3, 3, 3};
+  struct Case {
+    const char* name;
+    IVec3 cell;
+    std::vector<IVec3> empty;
+    bool walledIn;
+  };
+  const Case cases[] = {
+      {"the centre of a full lattice", {1, 1, 1}, {}, true},
+      {"a face on the lattice's outside", {0, 1, 1}, {}, false},
+      {"a corner", {2, 2, 2}, {}, false},
+      {"one face neighbour gone", {1, 1, 1}, {{1, 2, 1}}, false},
+      {"only a diagonal neighbour gone", {1, 1, 1}, {{2, 2, 1}, {0, 0, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsWalledIn(c.cell, size, AllBut(c.empty)), c.walledIn);
+  }
+}
+
+TEST(FirstOccupiedCell, StopsAtTheFirstOccupiedCellTheRayEnters) {
+  const IVec3 size{3, 3, 3};
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    engine::Vec3 origin, direction;
+    std::vector<IVec3> empty;
+    float maxDistance;
+    std::optional<IVec3> cell;
+    float distance;  // checked when a cell is found
+  };
+  const Case cases[] = {
+      {"straight at the front face", {1, 1, -5}, {0, 0, 1}, {}, inf, IVec3{1, 1, 0}, 4.5f},
+      {"through an empty front cell to the centre", {1, 1, -5}, {0, 0, 1}, {{1, 1, 0}}, inf, IVec3{1, 1, 1}, 5.5f},
+      // Exactly on the plane between two cells the walk stops in the front layer (taking
+      // the cell on the upper side of the plane), never deeper.
+      {"along the seam between two cells", {0.5f, 1, -5}, {0, 0, 1}, {}, inf, IVec3{1, 1, 0}, 4.5f},
+      {"along an edge line", {0.5f, 0.5f, -5}, {0, 0, 1}, {}, inf, IVec3{1, 1, 0}, 4.5f},
+      {"a slanted ray that grazes a corner cell", {-1, 3, -1}, {1, -1, 1}, {}, inf, IVec3{0, 2, 0}, 0.5f},
+      {"from behind, negative direction", {1, 1, 9}, {0, 0, -2}, {}, inf, IVec3{1, 1, 2}, 3.25f},
+      {"beside the lattice", {5, 1, -5}, {0, 0, 1}, {}, inf, std::nullopt, 0},
+      {"through an empty column", {1, 1, -5}, {0, 0, 1}, {{1, 1, 0}, {1, 1, 1}, {1, 1, 2}}, inf, std::nullopt, 0},
+      {"the cell lies past the limit", {1, 1, -5}, {0, 0, 1}, {}, 4.0f, std::nullopt, 0},
+      {"pointing away", {1, 1, -5}, {0, 0, -1}, {}, inf, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto hit = FirstOccupiedCell(c.origin, c.direction, size, c.maxDistance, AllBut(c.empty));
+    ASSERT_EQ(hit.has_value(), c.cell.has_value());
+    if (!hit) continue;
+    EXPECT_EQ(hit->cell, *c.cell);
+    EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
+  }
 }
 
 }  // namespace
