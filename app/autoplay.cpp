@@ -26,6 +26,7 @@
 #include "game/tray/inventory_slot.h"
 
 namespace app {
+
 namespace {
 
 // Every tray block has landed in its slot. A block still in flight can stand between the

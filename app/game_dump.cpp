@@ -12,6 +12,7 @@
 #include "game/input/hand.h"
 #include "game/input/input_manager.h"
 #include "game/level/game_manager.h"
+#include "game/level/rescue_manager.h"
 #include "game/presentation/debug_manager.h"
 #include "game/presentation/debug_value_rows.h"
 #include "game/presentation/objective.h"
@@ -74,6 +75,19 @@ void DumpGame(json& out, const LevelOrigin& origin) {
     out["tray"] = tray;
     out["addingCount"] = inv->addingCount;
     out["isControlInProgress"] = inv->isControlInProgress;
+  }
+
+  if (auto* rescues = engine::FindFirst<RescueManager>()) {
+    const std::optional<engine::IVec3> hint = rescues->hintCell();
+    json prices = json::object();
+    for (int32_t i = 0; i < kRescueCount; ++i)
+      prices[RescueName(static_cast<Rescue>(i))] = rescues->prices.Of(static_cast<Rescue>(i));
+    out["rescues"] = {{"undoAvailable", rescues->undoAvailable()},
+                      {"extraSlot", rescues->extraSlotUsed()},
+                      {"revived", rescues->revived()},
+                      {"hint", hint ? Vec(*hint) : json(nullptr)},
+                      {"showMe", rescues->showMeRunning()},
+                      {"prices", prices}};
   }
 
   json blocks = json::array();

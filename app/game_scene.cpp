@@ -50,6 +50,7 @@
 #include "game/presentation/home_screen.h"
 #include "game/presentation/options.h"
 #include "game/presentation/pause_menu.h"
+#include "game/level/rescue_manager.h"
 #include "game/presentation/save_notice.h"
 #include "game/presentation/sound_manager.h"
 #include "game/presentation/ui_manager.h"
@@ -227,7 +228,9 @@ const GameSceneBuilder::Step kSteps[] = {
     {"canvas", &GameSceneBuilder::Canvas},
     {"hud", &GameSceneBuilder::Hud},
     {"hints", &GameSceneBuilder::Hints},
+    {"rescue bar", &GameSceneBuilder::RescueBar},
     {"panels", &GameSceneBuilder::Panels},
+    {"rescue controls", &GameSceneBuilder::RescueControls},
     {"coins", &GameSceneBuilder::Coins},
     {"pause", &GameSceneBuilder::Pause},
     // Above the HUD and the result panels: the button stays in reach, and the panel
@@ -487,6 +490,7 @@ void GameSceneBuilder::Tray() {
   for (int i = 0; i < v.slotCount; ++i)
     place("Frame " + std::to_string(i), frame, {slotX(i), 0, v.frames.thickness * 0.5f});
   place("Bar", slab("TrayBar", v.bar), {0, 0, v.frames.thickness + v.bar.thickness * 0.5f});
+  parts.trayLook = look->transform();
 }
 
 void GameSceneBuilder::Canvas() {
@@ -622,7 +626,11 @@ void GameSceneBuilder::Panels() {
                                     {digits * 0.5f - coin * 0.1f, 0}, {digits, income.size.y}),
                            "0", income.fontSize, v.colors.text, engine::Alignment::Left);
   button("ContinueButton", success->transform(), v.successPanel.button, v.colors.continueButton,
-         [] { UIManager::Instance()->StartLevelSuccessPhase(); });
+         [showMe = showMe] {
+           // The replay's win earns nothing: Continue leaves it.
+           if (showMe) RescueManager::Instance()->Skip();
+           else UIManager::Instance()->StartLevelSuccessPhase();
+         });
   success->SetActive(false);
   ui->levelSuccessPanel = success;
 
@@ -918,6 +926,15 @@ void GameSceneBuilder::HomeScreen() {
                                Vec2(kCell));
       AddButton(scene, b, "button", color, std::to_string(i + 1), fontSize * 3 / 4, textColor, onClick);
       if (state.locked) b->GetComponent<engine::Button>()->interactable = false;
+      // A level once lost offers the replay of its winning line, on the entry's corner.
+      if (!state.locked && Registry::LevelLost(i)) {
+        GameObject* eye = UiObject(scene, "ShowMeButton " + std::to_string(i + 1), b->transform(), {1, 1}, {1, 1},
+                                   {-kCell * 0.2f, -kCell * 0.2f}, Vec2(kCell * 0.55f));
+        AddButton(scene, eye, "button", v.colors.closeButton, "?", fontSize * 3 / 4, v.colors.text,
+                  [fn = showMeLevel, i] {
+                    if (fn) fn(i);
+                  });
+      }
     }
     home->pages.emplace_back(page);
   }

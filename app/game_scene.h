@@ -26,6 +26,8 @@ class InputManager;
 class UIManager;
 class SoundManager;
 class DebugManager;
+class RescueManager;
+class RescueBar;
 namespace Project::Scripts::Managers {
 class Options;
 }
@@ -72,6 +74,9 @@ struct GameSceneParts {
   engine::Transform* camera = nullptr;
   engine::Transform* canvas = nullptr;
   DebugManager* debug = nullptr;
+  engine::Transform* trayLook = nullptr;  // the frames and bar behind the slots
+  RescueManager* rescues = nullptr;
+  RescueBar* rescueBar = nullptr;
 };
 
 class GameSceneBuilder {
@@ -100,7 +105,9 @@ class GameSceneBuilder {
   void Canvas();          // overlay canvas, its scaler and the full-screen pointer panel
   void Hud();             // level label, money counter, objective row template
   void Hints();           // the three tutorial hints, a picture and a line each
+  void RescueBar();       // the rescues: extra slot, hint marker, the HUD row of Undo, +1 Slot and Hint
   void Panels();          // the result panels and their controls
+  void RescueControls();  // the failure panel's Revive and Show me, the replay's Skip
   void Coins();           // the reward phase's coin pictures
   void Pause();           // the pause button and the pause panel with its controls
   void Settings();        // the settings button and the settings panel with its toggles
@@ -123,6 +130,11 @@ class GameSceneBuilder {
   std::function<void()> goHome;
   // The home screen's Play (-1: the next level) and the level map (a won level's index).
   std::function<void(int32_t)> play;
+  // This game scene replays the winning line (Show me); how it starts and ends.
+  bool showMe = false;
+  std::function<void()> startShowMe, endShowMe;
+  // The map's Show me of a lost level (its index).
+  std::function<void(int32_t)> showMeLevel;
 };
 
 // The shipped assembly: every step in order. Hooks are held back while it runs.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/autoplay.h"
+#include "game/input/block_sight.h"
 #include "app/game_dump.h"
 #include "app/game_scene.h"
 #include "app/runtime.h"
@@ -26,6 +27,7 @@
 #include "game/board/grid_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/registry.h"
+#include "game/level/rescue_manager.h"
 #include "game/presentation/home_screen.h"
 #include "game/presentation/sound_manager.h"
 #include "game/rules/level_rules.h"
@@ -51,6 +53,11 @@ struct GameSession {
   // -1: the level at the stored level index.
   int32_t replay = -1;
   engine::Ref<GameManager> game;  // the game scene's, while it runs
+  // The next game scene replays the winning line of this level (Show me), and returns
+  // home afterwards when the map asked for it, else to the level.
+  bool showMe = false;
+  int32_t showMeLevel = -1;
+  bool showMeFromHome = false;
 };
 
 // Whether the run opens on the home screen: asked for, or a window run that names no
@@ -71,6 +78,40 @@ void DumpHome(nlohmann::json& out, const GameSession& s) {
   out["ui"]["home"] = {{"active", engine::FindFirst<HomeScreen>() != nullptr}, {"levels", levels}};
 }
 
+// A tap on the block the hint marks, once it marks one: the hint's answer may take up
+// to a second of frames, and waits for a settled tray before it starts.
+void TapHint(ScriptContext& ctx, int framesLeft) {
+  auto* rescues = engine::FindFirst<RescueManager>();
+  const std::optional<engine::IVec3> cell = rescues ? rescues->hintCell() : std::nullopt;
+  if (!cell) {
+    if (framesLeft <= 0) throw ScriptDeliveryError("taphint: no hint marks a cell");
+    ctx.NextFrame([framesLeft](ScriptContext& next) { TapHint(next, framesLeft - 1); });
+    return;
+  }
+  auto* grids = engine::FindFirst<GridManager>();
+  Grid* grid = grids ? grids->GetGrid(*cell) : nullptr;
+  Block* block = grid ? grid->occupiedBlock.get() : nullptr;
+  engine::Camera* cam = engine::Camera::main();
+  if (!block || !cam) throw ScriptDeliveryError("taphint: no block stands on the hinted cell");
+  std::optional<engine::Vec2> point = VisibleScreenPoint(block, cam);
+  // Hidden from here: the heap is turned, as a player would, to a view that shows it.
+  if (engine::Transform* pivot = cam->transform()->parent(); !point && pivot) {
+    const engine::Vec3 start = pivot->localEulerAngles();
+    for (float pitch : {start.x, 0.f, 15.f, -15.f, 30.f, -30.f, 45.f, -45.f, 60.f, -60.f, 75.f, -75.f, 85.f, -85.f}) {
+      for (int step = 0; step < 72 && !point; ++step) {
+        pivot->setLocalEulerAngles({pitch, start.y + 5.f * static_cast<float>(step), 0});
+        point = VisibleScreenPoint(block, cam);
+      }
+      if (point) break;
+    }
+    if (!point) pivot->setLocalEulerAngles(start);
+  }
+  if (!point) throw ScriptDeliveryError("taphint: the hinted block shows from no view");
+  const engine::Vec2 at = *point;
+  engine::Input::QueuePointer(engine::PointerEventKind::Down, 0, at);
+  ctx.NextFrame([at](ScriptContext&) { engine::Input::QueuePointer(engine::PointerEventKind::Up, 0, at); });
+}
+
 void RegisterScriptEvents(ScriptEvents& events) {
   events.Register("tapcell", {"X", "Y", "Z"}, [](const std::vector<std::string>& a) -> ScriptAction {
     engine::IVec3 cell{ParseIntArg(a[0], "X"), ParseIntArg(a[1], "Y"), ParseIntArg(a[2], "Z")};
@@ -86,6 +127,9 @@ void RegisterScriptEvents(ScriptEvents& events) {
       engine::Input::QueuePointer(engine::PointerEventKind::Down, 0, at);
       ctx.NextFrame([at](ScriptContext&) { engine::Input::QueuePointer(engine::PointerEventKind::Up, 0, at); });
     };
+  });
+  events.Register("taphint", {}, [](const std::vector<std::string>&) -> ScriptAction {
+    return [](ScriptContext& ctx) { TapHint(ctx, 2 * GameManager::kTargetFrameRate); };
   });
   // A control's name may have a number after a space ("LevelButton 3").
   events.Register("click", {"NAME", "[N]"}, [](const std::vector<std::string>& a) -> ScriptAction {
@@ -177,25 +221,46 @@ void InstallGame(Runtime& runtime) {
     if (s->content.placed) {
       s->origin = {std::nullopt, s->content.placed->path.string()};
     } else if (!s->content.levels.empty()) {
-      const int32_t played = s->replay >= 0 ? s->replay : Registry::LevelIndex();
+      const int32_t played = s->showMe ? s->showMeLevel : s->replay >= 0 ? s->replay : Registry::LevelIndex();
       const int index = *TemplateIndex(played, static_cast<int32_t>(s->content.levels.size()));
       s->origin = {index, s->content.levels[index].path.string()};
     }
     GameSceneBuilder builder(scene, s->content);
     builder.goHome = [s] {
       s->replay = -1;
+      s->showMe = false;
       engine::SceneManager::LoadScene(kHomeSceneIndex);
     };
+    builder.showMe = s->showMe;
+    builder.startShowMe = [s] {
+      const GameManager* game = s->game.get();
+      s->showMe = true;
+      s->showMeLevel = game ? game->PlayedLevelIndex() : Registry::LevelIndex();
+      s->showMeFromHome = false;
+      engine::SceneManager::LoadScene(GameManager::kGameSceneIndex);
+    };
+    builder.endShowMe = [s] {
+      s->showMe = false;
+      engine::SceneManager::LoadScene(s->showMeFromHome ? kHomeSceneIndex : GameManager::kGameSceneIndex);
+    };
     builder.Build();
-    if (!s->content.placed) builder.parts.game->replayLevelIndex = s->replay;
+    if (!s->content.placed) builder.parts.game->replayLevelIndex = s->showMe ? s->showMeLevel : s->replay;
     s->game = engine::Ref<GameManager>(builder.parts.game);
   });
   runtime.RegisterScene(kHomeSceneIndex, "Home", [s](engine::Scene& scene) {
     s->origin = {};
     s->replay = -1;
+    s->showMe = false;
     GameSceneBuilder builder(scene, s->content);
     builder.play = [s](int32_t replay) {
       s->replay = replay;
+      SoundManager::Instance()->PlaySound(SoundType::Button);
+      engine::SceneManager::LoadScene(GameManager::kGameSceneIndex);
+    };
+    builder.showMeLevel = [s](int32_t level) {
+      s->showMe = true;
+      s->showMeLevel = level;
+      s->showMeFromHome = true;
       SoundManager::Instance()->PlaySound(SoundType::Button);
       engine::SceneManager::LoadScene(GameManager::kGameSceneIndex);
     };
@@ -211,7 +276,7 @@ void InstallGame(Runtime& runtime) {
   runtime.AddFrameHook([s]() {
     if (s->player) s->player->Frame();
     // A replay ends with its win: the success panel's Continue goes on to the next level.
-    if (s->replay >= 0 && s->game && s->game->won()) s->replay = -1;
+    if (s->replay >= 0 && s->game && s->game->won() && !s->game->isShowMe) s->replay = -1;
   });
   runtime.AddDumpProvider([s](nlohmann::json& out) {
     out["mode"] = s->dev ? "dev" : "player";

@@ -1,6 +1,7 @@
 #include "app/scene_values.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -371,6 +372,28 @@ SceneValues ReadValues(Section root) {
     v.ui.coins.origin = coins.Vector2("origin");
     v.ui.coins.spacing = coins.Vector2("spacing");
     v.ui.coins.size = coins.Vector2("size");
+  }
+  {
+    Section s = root.Object("rescues");
+    Section prices = s.Object("prices");
+    // A price is coins of the stored money, which stops at INT32_MAX.
+    const auto price = [&](std::string_view key) { return prices.Int(key, 0, std::numeric_limits<int>::max()); };
+    v.rescues.prices = {price("undo"), price("extraSlot"), price("revive"), price("hint"), price("showMe")};
+    Section search = s.Object("hintSearch");
+    v.rescues.statesPerFrame = search.Int("statesPerFrame", 1, 10'000'000);
+    v.rescues.searchFrames = search.Int("frames", 1, 3600);
+    v.rescues.showMeTapInterval = s.Float("showMeTapInterval", 0.1f, 60.f);
+    Section t = s.Object("texts");
+    v.rescues.texts = {t.String("undo"),     t.String("extraSlot"), t.String("revive"),      t.String("hint"),
+                       t.String("showMe"),   t.String("skip"),      t.String("free"),        t.String("searching"),
+                       t.String("noLine"),   t.String("outOfBudget"), t.String("retry")};
+    Section bar = s.Object("bar");
+    v.rescues.bar = {bar.Vector2("position"), bar.Size("buttonSize"), bar.Float("spacing"), bar.Int("fontSize", 1, 1000)};
+    v.rescues.message = s.Object("message").Label();
+    v.rescues.messageRetry = s.Object("messageRetry").Label();
+    v.rescues.revive = s.Object("revive").Label();
+    v.rescues.showMe = s.Object("showMe").Label();
+    v.rescues.skip = s.Object("skip").Label();
   }
   return v;
 }

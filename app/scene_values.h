@@ -14,6 +14,7 @@
 
 #include "engine/math/math.h"
 #include "game/level/level_types.h"
+#include "game/rules/rescue_rules.h"
 
 namespace app {
 
@@ -225,6 +226,24 @@ struct SceneValues {
       engine::Vec2 origin, spacing, size;
     } coins;
   } ui;
+  // What the coins buy: the prices, the hint's search (states a frame, frames in all), the
+  // replay's pace, the texts, the HUD's row of buttons (from the bottom centre), the
+  // hint's message line with its Retry control (from the bottom centre), the failure
+  // panel's Revive and Show me and the replay's Skip (from the top centre).
+  struct Rescues {
+    RescuePrices prices;
+    int statesPerFrame = 0, searchFrames = 0;
+    float showMeTapInterval = 0;
+    struct Texts {
+      std::string undo, extraSlot, revive, hint, showMe, skip, free, searching, noLine, outOfBudget, retry;
+    } texts;
+    struct Bar {
+      engine::Vec2 position, buttonSize;
+      float spacing = 0;
+      int fontSize = 0;
+    } bar;
+    UiLabel message, messageRetry, revive, showMe, skip;
+  } rescues;
 };
 
 // Bounds on counts read from the file, far above any real scene.

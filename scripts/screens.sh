@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Screenshots of every screen of the game at three portrait shapes, drawn offscreen (no
 # display needed), for a person to look at: the first level, a deep level, barrels, gum,
-# each hint screen, the tray with blocks, the debug panel (--dev), the success and the failure panel, the pause panel, the home screen
-# of a new player and the level map of one 32 levels on, each at 9:16, 9:21 and 3:4.
+# each hint screen, the tray with blocks, the debug panel (--dev), the success and the
+# failure panel, the pause panel, the home screen of a new player and the level map of one
+# 32 levels on, and the rescues (the HUD row, a hint, the extra slot, the failure panel,
+# the replay, no line left, the map of a lost level), each at 9:16, 9:21 and 3:4.
 #
 #   bash scripts/screens.sh [OUT_DIR]      (default build/screens)
 #
@@ -87,4 +89,61 @@ for size in $sizes; do
     [ -s "$out/$name-$size.png" ] || { echo "screens.sh: $out/$name-$size.png was not written" >&2; exit 1; }
     echo "$out/$name-$size.png"
   done
+done
+
+# The rescues, with coins to buy them: earned by winning the three Hearts ten times.
+: >"$work/earn.txt"
+for i in $(seq 0 9); do
+  t=$((i * 4))
+  printf '%s tapcell 0 0 0\n%s.3 tapcell 1 0 0\n%s.6 tapcell 2 0 0\n%s.5 click ContinueButton\n' \
+    "$t.5" "$t" "$t" "$((t + 2))" >>"$work/earn.txt"
+done
+rich="$work/data-rich"
+"$bin" --headless --data-dir "$rich" --level "$work/win.json" --script "$work/earn.txt" --frames 2500 >/dev/null
+row Heart Heart Star >"$work/noline.json"
+# Seven symbols and three Hearts on a 4 x 3 floor, narrow enough for every shape: the
+# seven lose, and the Hearts give the replay its line.
+floor() {
+  local i=0 cells=""
+  for s in Clover Star Sun Moon Crown Leaf Fire Heart Heart Heart; do
+    cells+="${cells:+,}{\"levelBlockData\":{\"blockType\":\"$s\",\"featureType\":\"None\"},\"gridIndex\":{\"x\":$((i % 4)),\"y\":0,\"z\":$((i / 4))}}"
+    i=$((i + 1))
+  done
+  echo "{\"levelObjectiveList\":[{\"blockType\":\"Heart\",\"count\":3}],\"gridLength\":{\"x\":4,\"y\":1,\"z\":3},\"levelDataList\":[$cells]}"
+}
+floor >"$work/floor.json"
+: >"$work/floor-lose.txt"
+for i in 0 1 2 3 4 5 6; do echo "0.$((i + 2)) tapcell $((i % 4)) 0 $((i / 4))" >>"$work/floor-lose.txt"; done
+printf '0.5 tapcell 0 0 0\n' >"$work/rescue-hud.txt"
+printf '0.3 click HintButton\n' >"$work/rescue-hint.txt"
+{ echo "0.1 click ExtraSlotButton"; sed 's/^0\.8 .*//' "$work/floor-lose.txt"; } >"$work/rescue-extra.txt"
+{ cat "$work/floor-lose.txt"; echo "3.0 click ShowMeButton"; } >"$work/rescue-showme.txt"
+mkdir -p "$work/lost-levels"
+cp "$work/floor.json" "$work/lost-levels/001.json"
+# name  level  script  time
+rescue_shots=(
+  "rescue-hud $levels/001.json $work/rescue-hud.txt 1.2"
+  "rescue-hint $levels/012.json $work/rescue-hint.txt 1.5"
+  "rescue-extra-slot $work/floor.json $work/rescue-extra.txt 2.0"
+  "rescue-failure $work/floor.json $work/floor-lose.txt 3.5"
+  "rescue-show-me $work/floor.json $work/rescue-showme.txt 4.6"
+  "rescue-no-line $work/noline.json $work/rescue-hint.txt 1.0"
+)
+for size in $sizes; do
+  for entry in "${rescue_shots[@]}"; do
+    read -r name level script at <<<"$entry"
+    data="$work/data-$name-$size"
+    cp -r "$rich" "$data"
+    SDL_VIDEODRIVER=offscreen "$bin" --headless --data-dir "$data" --level "$level" --screen "$size" --script "$script" \
+      --screenshot "$out/$name-$size.png" --at "$at" --frames "$(awk "BEGIN{print int($at*60)+2}")" >/dev/null
+    [ -s "$out/$name-$size.png" ] || { echo "screens.sh: $out/$name-$size.png was not written" >&2; exit 1; }
+    echo "$out/$name-$size.png"
+  done
+  # The map offers the replay of a level once it was lost.
+  data="$work/data-map-lost-$size"
+  "$bin" --headless --data-dir "$data" --levels "$work/lost-levels" --script "$work/floor-lose.txt" --frames 240 >/dev/null
+  SDL_VIDEODRIVER=offscreen "$bin" --headless --home --data-dir "$data" --levels "$work/lost-levels" --screen "$size" \
+    --screenshot "$out/map-lost-$size.png" --at 0.5 --frames 32 >/dev/null
+  [ -s "$out/map-lost-$size.png" ] || { echo "screens.sh: $out/map-lost-$size.png was not written" >&2; exit 1; }
+  echo "$out/map-lost-$size.png"
 done

@@ -9,6 +9,7 @@
 #include "game/board/grid.h"
 #include "game/board/match_burst.h"
 #include "game/level/game_manager.h"
+#include "game/level/rescue_manager.h"
 #include "game/presentation/sound_manager.h"
 #include "game/rules/board_rules.h"
 #include "game/tray/inventory_manager.h"
@@ -75,6 +76,7 @@ void Block::GoToInventory(bool isGumBlock) {
   if (occupiedGrid) occupiedGrid->occupiedBlock.reset();
   isInInventory = true;
   SoundManager::Instance()->PlaySound(SoundType::Tap);
+  if (auto* rescues = engine::FindFirst<RescueManager>()) rescues->BlockLeft(this, isGumBlock);
   StartRoutine(InventoryManager::Instance()->AddToInventory(this));
 }
 

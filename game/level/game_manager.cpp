@@ -46,7 +46,9 @@ void GameManager::InitializeGums() {
   Trevalin::ListExtensions::ForEach(engine::FindAll<Gum>(), [](Gum* gum) { gum->InitializeGum(); });
 }
 
-void GameManager::OnFirstFrame() { Analytics::Instance()->SendLevelStart(PlayedLevelIndex() + 1); }
+void GameManager::OnFirstFrame() {
+  if (!isShowMe) Analytics::Instance()->SendLevelStart(PlayedLevelIndex() + 1);
+}
 
 int32_t GameManager::PlayedLevelIndex() const { return IsReplay() ? replayLevelIndex : Registry::LevelIndex(); }
 
@@ -82,6 +84,7 @@ void GameManager::LoadLevel() {
       return;
     }
     currentLevel = engine::Ref<Level>(engine::Instantiate(*level));
+    templateIndex_ = index;
   }
 
   for (const LevelObjective& objective : currentLevel->levelObjectiveList)
@@ -101,7 +104,7 @@ void GameManager::Match(Block* block) {
   ++income;
   // A gum pull may still land and match after the win was stored: its coins go to the
   // money at once, as the win's did.
-  if (won_) Registry::AddMoney(1);
+  if (won_ && !isShowMe) Registry::AddMoney(1);
   UIManager::Instance()->UpdateObjectiveText();
 }
 
@@ -129,14 +132,15 @@ void GameManager::LevelSuccess() {
   isLevelOver = true;
   won_ = true;
   engine::Haptics::Success();
-  Analytics::Instance()->SendLevelComplete(PlayedLevelIndex() + 1, true);
+  if (!isShowMe) Analytics::Instance()->SendLevelComplete(PlayedLevelIndex() + 1, true);
   SoundManager::Instance()->PlaySound(SoundType::LevelCompleted);
   InputManager::Instance()->StopInput();
   // The coins are stored with the level index, in one step: closing the game on the
   // success panel (or a kill at any moment) loses neither, and the reward phase only
   // shows them arriving.
   // A level played again from the map only earns: the level index does not move.
-  if (IsReplay())
+  if (isShowMe) {
+  } else if (IsReplay())
     Registry::AddMoney(income);
   else
     Registry::RecordWin(income);
@@ -150,8 +154,22 @@ void GameManager::LevelFail() {
   SoundManager::Instance()->PlaySound(SoundType::LevelFail);
   engine::Haptics::Failure();
   InputManager::Instance()->StopInput();
+  // The level map offers the replay of a level once it was lost.
+  if (templateIndex_ >= 0 && !isShowMe) Registry::SetLevelLost(templateIndex_);
   UIManager::Instance()->OpenLevelFailedPanel();
   engine::Log::Info("Fail");
+}
+
+void GameManager::ContinueAfterLoss() {
+  if (!isLevelOver || won_) return;
+  isLevelOver = false;
+  UIManager::Instance()->CloseLevelFailedPanel();
+  InputManager* input = InputManager::Instance();
+  // Fingers lifted while the panel showed never told the heap: the gesture starts anew.
+  input->pointerDatas.clear();
+  input->currentBlock.reset();
+  input->state = InputManager::kIdle;
+  input->StartInput();
 }
 
 void GameManager::ReloadScene() {

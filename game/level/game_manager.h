@@ -38,6 +38,9 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
   // A won level played again from the level map: its zero-based index. -1 plays the level
   // at the stored level index. A replay's win adds its coins and leaves the level index.
   int32_t replayLevelIndex = -1;
+  // The solver's winning line replayed for the player to watch: it reports nothing to
+  // analytics and stores neither coins nor progress.
+  bool isShowMe = false;
 
   // Start sequence: level, lattice, blocks, display, features.
   void OnSceneStart() override;
@@ -55,12 +58,16 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
   void LevelSuccess();
   void LevelFail();
   void ReloadScene();
+  // A revive: the lost attempt goes on (the failure panel shuts, input starts again).
+  void ContinueAfterLoss();
 
   // The zero-based index of the level played: the replay's, else the stored level index.
   int32_t PlayedLevelIndex() const;
   bool IsReplay() const { return replayLevelIndex >= 0; }
   // The win (with its coins) is stored.
   bool won() const { return won_; }
+  // The template played, or -1 for a level placed in the scene.
+  int32_t templateIndex() const { return templateIndex_; }
 
   // The row of the symbol or feature table, or null.
   const BlockData* FindBlockData(BlockType type) const;
@@ -71,4 +78,5 @@ class GameManager : public Trevalin::MonoSingleton<GameManager> {
   void InitializeGums();
 
   bool won_ = false;  // the win (with its coins) is stored
+  int32_t templateIndex_ = -1;  // the template played; -1 for a level placed in the scene
 };

@@ -53,6 +53,21 @@ void Registry::AddMoney(int32_t coins) {
                             return SaturatedSum(AsCount(moneyCountKey, stored.value_or(0)), coins);
                           }}});
 }
+bool Registry::SpendMoney(int32_t price) {
+  if (price <= 0) return true;
+  bool taken = false;
+  engine::Store::Update({{moneyCountKey, [price, &taken](std::optional<int> stored) {
+                            const int32_t money = AsCount(moneyCountKey, stored.value_or(0));
+                            taken = money >= price;
+                            return taken ? money - price : money;
+                          }}});
+  return taken;
+}
+std::string Registry::LevelLostKey(int32_t templateIndex) {
+  return "LevelLost" + std::to_string(templateIndex) + "Key";
+}
+bool Registry::LevelLost(int32_t templateIndex) { return ReadBool(LevelLostKey(templateIndex).c_str()); }
+void Registry::SetLevelLost(int32_t templateIndex) { WriteBool(LevelLostKey(templateIndex).c_str(), true); }
 void Registry::SkipLevel() { engine::Store::Update({{levelKey, NextLevelIndex}}); }
 int32_t Registry::HardLevelIndex() { return ReadInt(hardLevelKey); }
 void Registry::SetHardLevelIndex(int32_t value) { WriteInt(hardLevelKey, value); }

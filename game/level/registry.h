@@ -9,6 +9,7 @@
 // so that a kill or another writer never loses part of it.
 #include <cstdint>
 #include <limits>
+#include <string>
 
 class Registry {
  public:
@@ -22,6 +23,8 @@ class Registry {
   static constexpr const char* tutorial3ShownKey = "Tutorial3ShownKey";
   static constexpr const char* isHardLevelKey = "IsHardLevelKey";
   static constexpr const char* isHardLevelAsked = "IsHardLevelAskedKey";
+  // "LevelLost{N}Key", N the zero-based template index.
+  static std::string LevelLostKey(int32_t templateIndex);
 
   static constexpr int32_t kMaxLevelIndex = std::numeric_limits<int32_t>::max() - 1;
 
@@ -35,6 +38,12 @@ class Registry {
   static void RecordWin(int32_t income);
   // Coins that arrive after the win was stored: the money + `coins`, in one step.
   static void AddMoney(int32_t coins);
+  // A bought rescue: the money - `price` in one step, only when the money covers it.
+  // Returns whether it was taken (a price of 0 or less always is, and changes nothing).
+  static bool SpendMoney(int32_t price);
+  // Template `templateIndex` has been lost at least once (its map entry offers the replay).
+  static bool LevelLost(int32_t templateIndex);
+  static void SetLevelLost(int32_t templateIndex);
   // A skipped level: the level index + 1.
   static void SkipLevel();
   // Reserved for a hard-level mode.

@@ -148,6 +148,17 @@ void UIManager::OpenLevelFailedPanel() {
   OpenPanel(levelFailedPanel.get());
 }
 
+void UIManager::CloseLevelFailedPanel() {
+  if (!levelFailedPanel) return;
+  tw::KillTarget(levelFailedPanel->transform());
+  levelFailedPanel->SetActive(false);
+}
+
+void UIManager::RefreshMoney() {
+  shownMoney_ = Registry::MoneyCount();
+  if (totalCoinText) totalCoinText->text = std::to_string(shownMoney_);
+}
+
 void UIManager::StartLevelSuccessPhase() {
   // The income must reach the stored money once per level: a second press (while the
   // phase runs or after it) does nothing.

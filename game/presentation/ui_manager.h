@@ -48,6 +48,10 @@ class UIManager : public Trevalin::MonoSingleton<UIManager> {
 
   void OpenLevelSuccessPanel();
   void OpenLevelFailedPanel();
+  // A revive: the failure panel shuts and play goes on.
+  void CloseLevelFailedPanel();
+  // The counter shows the stored money again (after a rescue was bought).
+  void RefreshMoney();
   // The success panel's control: runs the reward phase once per level.
   void StartLevelSuccessPhase();
   // Coins fly into the counter, which runs up to the stored money (the win stored the

@@ -89,6 +89,22 @@ void InventoryManager::RemoveFromInventory() {
   }
 }
 
+void InventoryManager::ReturnToGrid(const std::vector<Block*>& blocks) {
+  for (const auto& slot : slots) {
+    if (!slot || !slot->IsOccupied()) continue;
+    if (std::find(blocks.begin(), blocks.end(), slot->occupiedBlock.get()) == blocks.end()) continue;
+    slot->occupiedBlock->GoToGrid();
+    slot->occupiedBlock.reset();
+  }
+  SortSlots();
+}
+
+void InventoryManager::AddSlot(InventorySlot* slot) {
+  if (!slot) return;
+  slots.emplace_back(slot);
+  slotCount = static_cast<int32_t>(slots.size());
+}
+
 void InventoryManager::OnFrame() {
   if (developerKeys && engine::Input::GetKeyDown(engine::Key::B)) RemoveFromInventory();
 }

@@ -49,6 +49,10 @@ class InventoryManager : public Trevalin::MonoSingleton<InventoryManager> {
   void SortSlots();
   // Sends every tray block back to its cell.
   void RemoveFromInventory();
+  // Sends these tray blocks back to their cells and closes the gap.
+  void ReturnToGrid(const std::vector<Block*>& blocks);
+  // One more slot at the back of the tray, counted by matching and the loss test.
+  void AddSlot(InventorySlot* slot);
 
   // Developer key B: RemoveFromInventory.
   void OnFrame() override;

@@ -116,6 +116,12 @@ TEST(SceneValuesTest, EveryFieldIsRequiredTypedAndKnown) {
       {"nearest zoom of 0", "/input/zoomLimits/x", 0, "input.zoomLimits", "x (the nearest zoom) 0 is out of range"},
       {"farthest zoom far out", "/input/zoomLimits/y", 1e30, "input.zoomLimits", "is out of range"},
       {"zoom factor of 0", "/input/zoomFactor", 0, "input.zoomFactor", "0 is not above 0"},
+      {"missing price", "/rescues/prices/undo", nullptr, "rescues.prices.undo: required field is missing", ""},
+      {"negative price", "/rescues/prices/hint", -1, "rescues.prices.hint", "-1 is outside 0..2147483647"},
+      {"price as text", "/rescues/prices/revive", "20", "rescues.prices.revive: expected an integer", "\"20\""},
+      {"unknown rescue price", "/rescues/prices/shuffle", 5, "rescues.prices.shuffle: unknown field", "5"},
+      {"hint search of no states", "/rescues/hintSearch/statesPerFrame", 0, "rescues.hintSearch.statesPerFrame",
+       "0 is outside 1..10000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,7 +317,8 @@ TEST(GameSceneBuilderTest, StepsRunInTheShippedOrder) {
   std::vector<std::string> names;
   for (const auto& step : app::GameSceneBuilder::Steps()) names.emplace_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"managers", "cell template", "block templates", "burst pools", "feature templates",
-                                             "levels", "camera rig", "tray", "canvas", "hud", "hints", "panels", "coins",
+                                             "levels", "camera rig", "tray", "canvas", "hud", "hints", "rescue bar", "panels",
+                                             "rescue controls", "coins",
                                              "pause", "settings", "debug", "hand", "sounds", "music"}));
 }
 
