@@ -2,6 +2,26 @@
 
 #include <utility>
 
+#if defined(__EMSCRIPTEN__)
+
+// The browser build has no threads: the first Step searches the whole budget at once.
+SlicedSolve::SlicedSolve(BoardSimulation board, SolveOptions options, size_t statesPerSlice)
+    : statesPerSlice_(statesPerSlice > 0 ? statesPerSlice : 1), board_(std::move(board)), options_(std::move(options)) {}
+
+SlicedSolve::~SlicedSolve() = default;
+
+bool SlicedSolve::Step() {
+  if (done_) return true;
+  options_.onState = nullptr;
+  result_ = SolveFrom(board_, options_);
+  done_ = true;
+  return true;
+}
+
+bool SlicedSolve::done() const { return done_; }
+
+#else
+
 SlicedSolve::SlicedSolve(BoardSimulation board, SolveOptions options, size_t statesPerSlice)
     : statesPerSlice_(statesPerSlice > 0 ? statesPerSlice : 1) {
   worker_ = std::thread([this, board = std::move(board), options = std::move(options)]() mutable {
@@ -65,3 +85,5 @@ bool SlicedSolve::done() const {
   std::lock_guard lock(mutex_);
   return done_;
 }
+
+#endif  // __EMSCRIPTEN__

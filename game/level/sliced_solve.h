@@ -3,7 +3,8 @@
 // whole search. The search runs on a worker thread over its own copy of the position;
 // Step() lets it search the next `statesPerSlice` states and waits until it has, so a
 // search takes the same frames on every machine. Destroying the object abandons the
-// search and joins the worker.
+// search and joins the worker. The browser build has no threads: there the first Step
+// searches the whole budget (the shipped levels need a few dozen states).
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -40,5 +41,10 @@ class SlicedSolve {
   bool done_ = false;
   bool abandon_ = false;
   SolveResult result_;
+#if defined(__EMSCRIPTEN__)
+  BoardSimulation board_;
+  SolveOptions options_;
+#else
   std::thread worker_;
+#endif
 };

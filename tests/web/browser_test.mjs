@@ -251,6 +251,29 @@ async function main() {
     d = await dump(page);
     check(ended && ended[0] === 0 && d && d.store.LevelKey === 2, '?autoplay=1&play-levels=1 plays the next level and ends',
           JSON.stringify([ended, d && d.store]));
+
+    // A rescue bought by touch: with money in the store, the hint marks a cell and is paid.
+    await sleep(2000);
+    await waitFor(page, () => Module._tapheap_web_persist_idle(), 'the save', 10000);
+    await page.evaluate(() => new Promise((done) => {
+      FS.writeFile('/tapheap/store.keys', 'tapheap-keys 1\nLevelKey\t1\nMoneyCountKey\t100\nend 2\n');
+      FS.syncfs(false, done);
+    }));
+    await page.goto(url, { waitUntil: 'load' });
+    await drawn(page);
+    await playFromHome(page, cdp);
+    d = await inLevel(page, 1);
+    const price = d.rescues.prices.hint;
+    await sleep(1500);
+    await tap(cdp, await waitFor(page, () => window.tapheap.controlPoint('HintButton'), 'the Hint button', 10000));
+    d = await waitFor(page, () => {
+      const x = window.tapheap.dump();
+      return x.rescues && x.rescues.hint ? x : null;
+    }, 'the hint', 10000).catch(() => dump(page));
+    check(d.rescues.hint !== null && d.store.MoneyCountKey === 100 - price,
+          'a touch on Hint marks the next cell of a winning line and takes its price',
+          JSON.stringify([d.rescues, d.store.MoneyCountKey]));
+    await page.screenshot({ path: path.join(outDir, 'web-hint.png') });
   } catch (e) {
     check(false, 'the browser run', e.stack || String(e));
   } finally {

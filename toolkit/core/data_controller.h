@@ -90,8 +90,13 @@ class DataController {
   }
 
   // Runs `work` on a new thread and waits for it; an error raised there is raised here.
+  // The browser build has no threads: there it runs on the caller's, which waits anyway.
   template <class F>
   static void RunOnWorker(F work) {
+#if defined(__EMSCRIPTEN__)
+    work();
+    return;
+#endif
     std::exception_ptr error;
     std::thread worker([&] {
       try {
