@@ -1,10 +1,13 @@
 #include "game/level/sliced_solve.h"
 
+#include <algorithm>
 #include <utility>
 
 #if defined(__EMSCRIPTEN__)
 
-// The browser build has no threads: the first Step searches the whole budget at once.
+// The browser build has no threads to spread a search over frames: the first Step searches
+// at most one slice's worth, so a frame never waits longer than a slice; a position that
+// needs more has no answer in time.
 SlicedSolve::SlicedSolve(BoardSimulation board, SolveOptions options, size_t statesPerSlice)
     : statesPerSlice_(statesPerSlice > 0 ? statesPerSlice : 1), board_(std::move(board)), options_(std::move(options)) {}
 
@@ -13,6 +16,7 @@ SlicedSolve::~SlicedSolve() = default;
 bool SlicedSolve::Step() {
   if (done_) return true;
   options_.onState = nullptr;
+  options_.budget = std::min(options_.budget, statesPerSlice_);
   result_ = SolveFrom(board_, options_);
   done_ = true;
   return true;

@@ -4,7 +4,8 @@
 // Step() lets it search the next `statesPerSlice` states and waits until it has, so a
 // search takes the same frames on every machine. Destroying the object abandons the
 // search and joins the worker. The browser build has no threads: there the first Step
-// searches the whole budget (the shipped levels need a few dozen states).
+// searches at most one slice (the shipped levels need a few dozen states from the start),
+// and a position that needs more has no answer in time.
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
