@@ -167,6 +167,10 @@ const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBott
 GameObject* AddButton(engine::Scene& s, GameObject* b, const std::string& sprite, engine::Color color,
                       const std::string& text, int fontSize, engine::Color textColor, std::function<void()> onClick) {
   AddImage(b, sprite, color, true);
+  // The symbol baker paints the button card for this shape; wider buttons (the debug
+  // panel's rows) keep its round ends.
+  constexpr float kButtonPictureAspect = 3.4f;
+  if (sprite == "button") b->GetComponent<engine::Image>()->sliceAspect = kButtonPictureAspect;
   if (!text.empty())
     AddText(UiObject(s, "Label", b->transform(), kFull0, kFull1, {0, 0}, {0, 0}), text, fontSize, textColor);
   b->AddComponent<engine::Button>()->AddListener(std::move(onClick));

@@ -30,10 +30,14 @@ enum class Alignment {
 Vec2 AlignmentFraction(Alignment a);
 
 // A picture by sprite name (empty: a plain rectangle of the colour).
+// `sliceAspect` (0: off) is the width-to-height shape the picture was painted for: drawn
+// on a wider rectangle, its left and right quarters keep that shape at the rectangle's
+// height and only the middle half stretches, so rounded ends stay round and sharp.
 class Image final : public ComponentOf<Image, UiGraphic> {
  public:
   Marked<std::string> sprite;
   Marked<bool> keepAspect{false};
+  Marked<float> sliceAspect{0};
 };
 
 // A text label. Labels do not catch the pointer unless asked to (raycastTarget).

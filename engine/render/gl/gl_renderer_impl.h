@@ -94,6 +94,7 @@ void AddUiSprites(TextureAtlas& atlas);
 // The text without its rich-text tags (a tag is <word> or </word>, no spaces inside).
 std::string StripMarkup(const std::string& text);
 
+
 }  // namespace gl_detail
 
 struct GlRenderer::Impl {

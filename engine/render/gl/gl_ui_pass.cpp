@@ -17,12 +17,24 @@
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/render/gl/ui_slice.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
 
 using namespace gl_detail;
+
+std::vector<UiPiece> SlicePicture(const std::array<Vec2, 4>& c, const Vec4& uv, float sliceAspect) {
+  const Vec2 across = c[3] - c[0], up = c[1] - c[0];
+  const float width = glm::length(across), height = glm::length(up);
+  if (sliceAspect <= 0 || height <= 0 || width <= height * sliceAspect) return {{c, uv}};
+  const Vec2 cap = across * (height * sliceAspect * 0.25f / width);
+  const float quarter = uv.z * 0.25f;
+  return {{{c[0], c[1], c[1] + cap, c[0] + cap}, {uv.x, uv.y, quarter, uv.w}},
+          {{c[0] + cap, c[1] + cap, c[2] - cap, c[3] - cap}, {uv.x + quarter, uv.y, uv.z - 2 * quarter, uv.w}},
+          {{c[3] - cap, c[2] - cap, c[2], c[3]}, {uv.x + uv.z - quarter, uv.y, quarter, uv.w}}};
+}
 
 void GlRenderer::Impl::Quad(const std::array<Vec2, 4>& c, const Vec4& uv, Color color) {
   // Corners: bottom left, top left, top right, bottom right; uv rows from the top.
@@ -43,6 +55,7 @@ bool GlRenderer::Impl::PressedHere(const RectTransform* rt) {
 void GlRenderer::Impl::DrawImage(const Image& img, const std::array<Vec3, 4>& w, bool pressed) {
   std::array<Vec2, 4> c{Vec2(w[0]), Vec2(w[1]), Vec2(w[2]), Vec2(w[3])};
   auto region = atlas.Find(img.sprite);
+  const bool plain = !region || img.sprite->empty();
   if (!region) region = atlas.Find("");
   Color col = img.color;
   if (pressed) {
@@ -60,7 +73,11 @@ void GlRenderer::Impl::DrawImage(const Image& img, const std::array<Vec3, 4>& w,
     }
     c = {mid - ux - uy, mid - ux + uy, mid + ux + uy, mid + ux - uy};
   }
-  Quad(c, atlas.UvRect(*region), col);
+  Vec4 uv = atlas.UvRect(*region);
+  // A plain rectangle samples the middle of its white cell only: stretched across a wide
+  // control, the filter would otherwise blend in the cell's neighbours at the edges.
+  if (plain) uv = {uv.x + uv.z * 0.5f, uv.y + uv.w * 0.5f, 0, 0};
+  for (const UiPiece& piece : SlicePicture(c, uv, img.sliceAspect)) Quad(piece.corners, piece.uv, col);
 }
 
 void GlRenderer::Impl::Walk(Transform* t) {
