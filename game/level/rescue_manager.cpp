@@ -52,12 +52,7 @@ void RescueManager::OnFirstFrame() {
   // The replay taps for the player, who only watches.
   if (showMe) {
     InputManager::Instance()->StopInput();
-    search_ = std::make_shared<SlicedSolve>(CurrentBoard(),
-                                            SolveOptions{.slotCount = InventoryManager::Instance()->slotCount,
-                                                         .budget = static_cast<size_t>(statesPerFrame) *
-                                                                   static_cast<size_t>(searchFrames)},
-                                            static_cast<size_t>(statesPerFrame));
-    hintStatus_ = HintStatus::Searching;
+    StartSearch();
   }
 }
 
@@ -229,15 +224,20 @@ BoardSimulation RescueManager::CurrentBoard() {
   return BoardSimulation(std::move(blocks), size, TraySimulation(game->levelObjectives, tray->slotCount, inTray));
 }
 
+// A search from the heap and tray as they stand, sliced over at most searchFrames frames.
+void RescueManager::StartSearch() {
+  search_ = std::make_shared<SlicedSolve>(
+      CurrentBoard(),
+      SolveOptions{.slotCount = InventoryManager::Instance()->slotCount,
+                   .budget = static_cast<size_t>(statesPerFrame) * static_cast<size_t>(searchFrames)},
+      static_cast<size_t>(statesPerFrame));
+  hintStatus_ = HintStatus::Searching;
+}
+
 void RescueManager::StepSearch() {
   if (hintStatus_ == HintStatus::Waiting) {
     if (!Settled() || GameManager::Instance()->isLevelOver) return;
-    search_ = std::make_shared<SlicedSolve>(CurrentBoard(),
-                                            SolveOptions{.slotCount = InventoryManager::Instance()->slotCount,
-                                                         .budget = static_cast<size_t>(statesPerFrame) *
-                                                                   static_cast<size_t>(searchFrames)},
-                                            static_cast<size_t>(statesPerFrame));
-    hintStatus_ = HintStatus::Searching;
+    StartSearch();
   }
   if (hintStatus_ != HintStatus::Searching || !search_) return;
   if (!search_->Step()) return;

@@ -81,6 +81,7 @@ class RescueManager : public Trevalin::MonoSingleton<RescueManager> {
   bool Settled() const;
   void ClearHint();
   void ShowHintOn(const engine::IVec3& cell);
+  void StartSearch();
   void StepSearch();
   void StepReplay();
 
