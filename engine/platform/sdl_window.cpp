@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/platform/finger_pointers.h"
+#include "engine/platform/gl/read_pixels.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/sdl_x11_watch.h"
 #include "engine/services/haptics.h"
@@ -303,22 +304,11 @@ void Window::ToggleFullscreen() {
 int Window::drawableWidth() const { return impl_->drawableW; }
 int Window::drawableHeight() const { return impl_->drawableH; }
 bool Window::offscreen() const { return impl_->offscreen; }
-bool Window::hidden() const {
-  return !impl_->offscreen && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
-}
 
 std::vector<uint8_t> Window::ReadPixels(int& width, int& height) const {
   width = drawableWidth();
   height = drawableHeight();
-  std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  // GL rows run from the bottom.
-  std::vector<uint8_t> out(rows.size());
-  size_t stride = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y)
-    std::copy_n(rows.data() + (height - 1 - y) * stride, stride, out.data() + y * stride);
-  return out;
+  return ReadGlPixelsTopDown(width, height);
 }
 
 void Window::SetInputObserver(std::function<void(const HostInput&)> observer) { impl_->observer = std::move(observer); }

@@ -1,5 +1,5 @@
 // The browser host behind window.h: the page's canvas with a WebGL 2 context, and the
-// page's pointer, touch, key, resize and visibility events. Built only for the web.
+// page's pointer, touch, key and resize events (a page in the background is web_main's). Built only for the web.
 #if defined(__EMSCRIPTEN__)
 #include "engine/platform/window.h"
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/platform/finger_pointers.h"
+#include "engine/platform/gl/read_pixels.h"
 #include "engine/platform/screen.h"
 
 namespace engine {
@@ -38,7 +39,6 @@ struct Window::Impl {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
   int drawableW = 1, drawableH = 1;
   double cssW = 1, cssH = 1;
-  bool hidden = false;
   std::function<void(const HostInput&)> observer;
   FingerPointers<long> fingers{kFirstFingerPointer};
 
@@ -139,11 +139,6 @@ struct Window::Impl {
     static_cast<Impl*>(self)->UpdateSize();
     return EM_FALSE;
   }
-
-  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-    static_cast<Impl*>(self)->hidden = e->hidden;
-    return EM_FALSE;
-  }
 };
 
 Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
@@ -174,9 +169,6 @@ Window::Window(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, &Impl::OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, &Impl::OnKey);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, &Impl::OnResize);
-  emscripten_set_visibilitychange_callback(self, EM_TRUE, &Impl::OnVisibility);
-  EmscriptenVisibilityChangeEvent v;
-  if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) impl_->hidden = v.hidden;
 }
 
 Window::~Window() {
@@ -203,18 +195,11 @@ void Window::ToggleFullscreen() {}
 int Window::drawableWidth() const { return impl_->drawableW; }
 int Window::drawableHeight() const { return impl_->drawableH; }
 bool Window::offscreen() const { return false; }
-bool Window::hidden() const { return impl_->hidden; }
 
 std::vector<uint8_t> Window::ReadPixels(int& width, int& height) const {
   width = drawableWidth();
   height = drawableHeight();
-  std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  std::vector<uint8_t> out(rows.size());
-  const size_t stride = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) std::copy_n(rows.data() + (height - 1 - y) * stride, stride, out.data() + y * stride);
-  return out;
+  return ReadGlPixelsTopDown(width, height);
 }
 
 void Window::SetInputObserver(std::function<void(const HostInput&)> observer) { impl_->observer = std::move(observer); }

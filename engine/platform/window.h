@@ -75,8 +75,6 @@ class Window {
   int drawableWidth() const;
   int drawableHeight() const;
   bool offscreen() const;
-  // Minimised, or a page in the background: nothing of it is seen.
-  bool hidden() const;
 
   // The current back buffer as RGBA, rows from the top.
   std::vector<uint8_t> ReadPixels(int& width, int& height) const;

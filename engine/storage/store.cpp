@@ -18,6 +18,7 @@
 
 #include "engine/services/log.h"
 #include "engine/storage/broken_file.h"
+#include "engine/storage/store_messages.h"
 #include "engine/storage/paths.h"
 
 namespace engine {
@@ -374,26 +375,12 @@ sqlite3* Db(StoreState& s) {
   return s.db;
 }
 
-// Logs what the store had to say, once its lock is released (a log sink may read it).
-struct FlushMessages {
-  StoreState& s;
-  ~FlushMessages() {
-    std::vector<std::string> warnings, errors;
-    {
-      std::lock_guard lock(s.mutex);
-      warnings.swap(s.warnings);
-      errors.swap(s.errors);
-    }
-    for (auto& w : warnings) Log::Warning(w);
-    for (auto& e : errors) Log::Error(e);
-  }
-};
 
 // Runs `body` on the open store, turning SQLite failures into StoreError naming the key.
 template <class F>
 auto WithDb(std::string_view what, F&& body) {
   auto& s = S();
-  FlushMessages flush{s};
+  StoreMessageFlush<StoreState> flush{s};
   std::lock_guard lock(s.mutex);
   sqlite3* db = Db(s);
   try {
@@ -570,7 +557,7 @@ void Store::Open() {
 
 void Store::Close() {
   auto& s = S();
-  FlushMessages flush{s};
+  StoreMessageFlush<StoreState> flush{s};
   std::lock_guard lock(s.mutex);
   CloseLocked(s);
 }

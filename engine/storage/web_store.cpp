@@ -8,6 +8,7 @@
 
 #include "engine/services/log.h"
 #include "engine/storage/key_file.h"
+#include "engine/storage/store_messages.h"
 #include "engine/storage/paths.h"
 #include "engine/storage/store.h"
 #include "engine/storage/web_persist.h"
@@ -61,25 +62,11 @@ KeyFile& File(StoreState& s) {
   return *s.file;
 }
 
-// Logs what the store had to say, once its lock is released (a log sink may read it).
-struct FlushMessages {
-  StoreState& s;
-  ~FlushMessages() {
-    std::vector<std::string> warnings, errors;
-    {
-      std::lock_guard lock(s.mutex);
-      warnings.swap(s.warnings);
-      errors.swap(s.errors);
-    }
-    for (auto& w : warnings) Log::Warning(w);
-    for (auto& e : errors) Log::Error(e);
-  }
-};
 
 template <class F>
 auto WithFile(F&& body) {
   auto& s = S();
-  FlushMessages flush{s};
+  StoreMessageFlush<StoreState> flush{s};
   std::lock_guard lock(s.mutex);
   return body(File(s));
 }
@@ -177,7 +164,7 @@ void Store::Open() {
 
 void Store::Close() {
   auto& s = S();
-  FlushMessages flush{s};
+  StoreMessageFlush<StoreState> flush{s};
   std::lock_guard lock(s.mutex);
   CloseLocked(s);
 }
