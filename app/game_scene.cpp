@@ -1,4 +1,5 @@
 #include "app/game_scene.h"
+#include "app/scene_ui.h"
 
 #include <array>
 #include <functional>
@@ -73,43 +74,6 @@ using engine::Vec2;
 using engine::Vec3;
 using Project::Scripts::Managers::Options;
 
-GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
-                     Vec2 anchoredPosition, Vec2 size, bool isTemplate = false) {
-  GameObject* go = isTemplate ? s.CreateTemplate(name, parent) : s.CreateObject(name, parent);
-  go->layer = engine::Layers::kUI;
-  auto* rt = go->AddComponent<engine::RectTransform>();
-  rt->setAnchors(anchorMin, anchorMax);
-  rt->setAnchoredPosition(anchoredPosition);
-  rt->setSizeDelta(size);
-  return go;
-}
-GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
-                     const UiBox& box, bool isTemplate = false) {
-  return UiObject(s, name, parent, anchorMin, anchorMax, box.position, box.size, isTemplate);
-}
-GameObject* UiObject(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax,
-                     const UiLabel& label, bool isTemplate = false) {
-  return UiObject(s, name, parent, anchorMin, anchorMax, label.position, label.size, isTemplate);
-}
-
-engine::Text* AddText(GameObject* go, const std::string& text, int size, engine::Color color,
-                      engine::Alignment align = engine::Alignment::Center) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->alignment = align;
-  t->color = color;
-  return t;
-}
-
-engine::Image* AddImage(GameObject* go, const std::string& sprite, engine::Color color, bool raycastTarget) {
-  auto* i = go->AddComponent<engine::Image>();
-  i->sprite = sprite;
-  i->color = color;
-  i->raycastTarget = raycastTarget;
-  return i;
-}
-
 // A one-shot burst that waits to be played.
 engine::ParticleSystem* AddBurst(engine::Scene& s, const std::string& name, Transform* parent,
                                  const SceneValues::Burst& v, engine::Color color) {
@@ -158,23 +122,6 @@ std::shared_ptr<engine::Mesh> SharedSlab(const SceneValues::Tray::Slab& v) {
   std::shared_ptr<engine::Mesh>& mesh = made[{v.size.x, v.size.y, v.thickness, v.radius}];
   if (!mesh) mesh = RoundedSlab(v.size, v.thickness, v.radius);
   return mesh;
-}
-
-const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kTop{0.5f, 1}, kBottom{0.5f, 0}, kTopLeft{0, 1};
-
-// A control: a picture that takes the press, a label over it unless `text` is empty, and
-// what a click does.
-GameObject* AddButton(engine::Scene& s, GameObject* b, const std::string& sprite, engine::Color color,
-                      const std::string& text, int fontSize, engine::Color textColor, std::function<void()> onClick) {
-  AddImage(b, sprite, color, true);
-  // The symbol baker paints the button card for this shape; wider buttons (the debug
-  // panel's rows) keep its round ends.
-  constexpr float kButtonPictureAspect = 3.4f;
-  if (sprite == "button") b->GetComponent<engine::Image>()->sliceAspect = kButtonPictureAspect;
-  if (!text.empty())
-    AddText(UiObject(s, "Label", b->transform(), kFull0, kFull1, {0, 0}, {0, 0}), text, fontSize, textColor);
-  b->AddComponent<engine::Button>()->AddListener(std::move(onClick));
-  return b;
 }
 
 // A root canvas scaled with the screen to the overlay's reference resolution.

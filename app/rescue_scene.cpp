@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/game_scene.h"
+#include "app/scene_ui.h"
 #include "app/slab_mesh.h"
 #include "engine/core/layers.h"
 #include "engine/render/material.h"
@@ -26,37 +27,6 @@ using engine::Transform;
 using engine::Vec2;
 using engine::Vec3;
 
-const Vec2 kFull0{0, 0}, kFull1{1, 1}, kCentre{0.5f, 0.5f}, kBottom{0.5f, 0};
-
-GameObject* Ui(engine::Scene& s, const std::string& name, Transform* parent, Vec2 anchor, Vec2 at, Vec2 size) {
-  GameObject* go = s.CreateObject(name, parent);
-  go->layer = engine::Layers::kUI;
-  auto* rt = go->AddComponent<engine::RectTransform>();
-  rt->setAnchors(anchor, anchor);
-  rt->setAnchoredPosition(at);
-  rt->setSizeDelta(size);
-  return go;
-}
-
-GameObject* Fill(engine::Scene& s, const std::string& name, Transform* parent, Vec2 min, Vec2 max) {
-  GameObject* go = s.CreateObject(name, parent);
-  go->layer = engine::Layers::kUI;
-  auto* rt = go->AddComponent<engine::RectTransform>();
-  rt->setAnchors(min, max);
-  rt->setAnchoredPosition({0, 0});
-  rt->setSizeDelta({0, 0});
-  return go;
-}
-
-engine::Text* Label(GameObject* go, const std::string& text, int size, engine::Color color) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->alignment = engine::Alignment::Center;
-  t->color = color;
-  return t;
-}
-
 // A rescue's control: its name over its price (or, on one line, beside it), with a coin
 // before the price.
 RescueBar::Control RescueControl(engine::Scene& s, GameObject* b, Rescue rescue, const std::string& name, int fontSize,
@@ -65,24 +35,15 @@ RescueBar::Control RescueControl(engine::Scene& s, GameObject* b, Rescue rescue,
   RescueBar::Control c;
   c.rescue = rescue;
   c.color = color;
-  auto* image = b->AddComponent<engine::Image>();
-  image->sprite = "button";
-  image->color = color;
-  image->raycastTarget = true;
-  c.image = image;
-  Label(Fill(s, "Label", b->transform(), oneLine ? Vec2{0.02f, 0} : Vec2{0, 0.48f}, oneLine ? Vec2{0.6f, 1} : Vec2{1, 1}),
-        name, fontSize, colors.text);
-  GameObject* price =
-      Fill(s, "Price", b->transform(), oneLine ? Vec2{0.7f, 0} : Vec2{0.36f, 0.02f}, oneLine ? Vec2{1, 1} : Vec2{1, 0.5f});
-  c.priceText = Label(price, "", fontSize, colors.text);
-  c.priceText->alignment = engine::Alignment::Left;
+  c.image = AddImage(b, "button", color, true);
+  const Vec2 nameMin = oneLine ? Vec2{0.02f, 0} : Vec2{0, 0.48f}, nameMax = oneLine ? Vec2{0.6f, 1} : Vec2{1, 1};
+  AddText(UiObject(s, "Label", b->transform(), nameMin, nameMax, {0, 0}, {0, 0}), name, fontSize, colors.text);
+  const Vec2 priceMin = oneLine ? Vec2{0.7f, 0} : Vec2{0.36f, 0.02f}, priceMax = oneLine ? Vec2{1, 1} : Vec2{1, 0.5f};
+  GameObject* price = UiObject(s, "Price", b->transform(), priceMin, priceMax, {0, 0}, {0, 0});
+  c.priceText = AddText(price, "", fontSize, colors.text, engine::Alignment::Left);
   const float coin = static_cast<float>(fontSize) * 0.7f;
-  GameObject* icon =
-      Ui(s, "Coin", b->transform(), oneLine ? Vec2{0.65f, 0.5f} : Vec2{0.25f, 0.26f}, {0, 0}, Vec2(coin));
-  auto* coinImage = icon->AddComponent<engine::Image>();
-  coinImage->sprite = "coin";
-  coinImage->color = colors.coin;
-  coinImage->raycastTarget = false;
+  const Vec2 coinAt = oneLine ? Vec2{0.65f, 0.5f} : Vec2{0.25f, 0.26f};
+  AddImage(UiObject(s, "Coin", b->transform(), coinAt, coinAt, {0, 0}, Vec2(coin)), "coin", colors.coin, false);
   auto* button = b->AddComponent<engine::Button>();
   button->AddListener(std::move(onClick));
   c.button = button;
@@ -178,7 +139,7 @@ void GameSceneBuilder::RescueBar() {
   bar->outOfBudgetText = v.texts.outOfBudget;
   parts.rescueBar = bar;
 
-  GameObject* hud = Ui(scene, "RescueRow", parts.canvas, kBottom, v.bar.position,
+  GameObject* hud = UiObject(scene, "RescueRow", parts.canvas, kBottom, kBottom, v.bar.position,
                        {v.bar.spacing * 3, v.bar.buttonSize.y});
   bar->hudRow = hud;
   const struct {
@@ -193,27 +154,24 @@ void GameSceneBuilder::RescueBar() {
   int n = -1;
   for (const auto& c : row3) {
     auto apply = c.apply;
-    GameObject* b = Ui(scene, c.name, hud->transform(), kCentre, {v.bar.spacing * static_cast<float>(n++), 0},
+    GameObject* b = UiObject(scene, c.name, hud->transform(), kCentre, kCentre,
+                             {v.bar.spacing * static_cast<float>(n++), 0},
                        v.bar.buttonSize);
     bar->controls.push_back(RescueControl(scene, b, c.rescue, *c.text, v.bar.fontSize, c.color, colors, false,
                                           [apply] { (RescueManager::Instance()->*apply)(); }));
   }
 
   // The hint's line, and Retry beside it when no winning line is left.
-  GameObject* message = Ui(scene, "HintMessage", parts.canvas, kBottom, v.message.position, v.message.size);
-  auto* shade = message->AddComponent<engine::Image>();
-  shade->sprite = "window";
-  shade->color = colors.settingsWindow;
-  shade->raycastTarget = false;
-  GameObject* line = Fill(scene, "Line", message->transform(), {0, 0.38f}, {1, 1});
-  bar->messageText = Label(line, "", v.message.fontSize, colors.text);
-  GameObject* retry = Ui(scene, "HintRetryButton", message->transform(), kCentre, v.messageRetry.position,
+  GameObject* message =
+      UiObject(scene, "HintMessage", parts.canvas, kBottom, kBottom, v.message.position, v.message.size);
+  AddImage(message, "window", colors.settingsWindow, false);
+  GameObject* line = UiObject(scene, "Line", message->transform(), {0, 0.38f}, {1, 1}, {0, 0}, {0, 0});
+  bar->messageText = AddText(line, "", v.message.fontSize, colors.text);
+  GameObject* retry = UiObject(scene, "HintRetryButton", message->transform(), kCentre, kCentre, v.messageRetry.position,
                          v.messageRetry.size);
-  auto* retryImage = retry->AddComponent<engine::Image>();
-  retryImage->sprite = "button";
-  retryImage->color = colors.retryButton;
-  retryImage->raycastTarget = true;
-  Label(Fill(scene, "Label", retry->transform(), kFull0, kFull1), v.texts.retry, v.messageRetry.fontSize, colors.text);
+  AddImage(retry, "button", colors.retryButton, true);
+  AddText(UiObject(scene, "Label", retry->transform(), kFull0, kFull1, {0, 0}, {0, 0}), v.texts.retry,
+          v.messageRetry.fontSize, colors.text);
   retry->AddComponent<engine::Button>()->AddListener([] { GameManager::Instance()->ReloadScene(); });
   bar->message = message;
   bar->messageRetry = retry;
@@ -239,17 +197,15 @@ void GameSceneBuilder::RescueControls() {
         {"ShowMeButton", Rescue::ShowMe, &v.texts.showMe, &v.showMe, colors.closeButton, &RescueManager::ShowMe}};
     for (const auto& c : controls) {
       auto apply = c.apply;
-      GameObject* b = Ui(scene, c.name, failed->transform(), kCentre, c.at->position, c.at->size);
+      GameObject* b = UiObject(scene, c.name, failed->transform(), kCentre, kCentre, c.at->position, c.at->size);
       bar->controls.push_back(RescueControl(scene, b, c.rescue, *c.text, c.at->fontSize, c.color, colors, true,
                                             [apply] { (RescueManager::Instance()->*apply)(); }));
     }
   }
-  GameObject* skip = Ui(scene, "SkipButton", parts.canvas, {0.5f, 1}, {0, -v.skip.position.y}, v.skip.size);
-  auto* image = skip->AddComponent<engine::Image>();
-  image->sprite = "button";
-  image->color = colors.retryButton;
-  image->raycastTarget = true;
-  Label(Fill(scene, "Label", skip->transform(), kFull0, kFull1), v.texts.skip, v.skip.fontSize, colors.text);
+  GameObject* skip = UiObject(scene, "SkipButton", parts.canvas, kTop, kTop, {0, -v.skip.position.y}, v.skip.size);
+  AddImage(skip, "button", colors.retryButton, true);
+  AddText(UiObject(scene, "Label", skip->transform(), kFull0, kFull1, {0, 0}, {0, 0}), v.texts.skip,
+          v.skip.fontSize, colors.text);
   skip->AddComponent<engine::Button>()->AddListener([] { RescueManager::Instance()->Skip(); });
   skip->SetActive(false);
   bar->skip = skip;
