@@ -129,6 +129,15 @@ void RescueManager::Revive() {
   std::vector<Block*> blocks;
   for (int32_t i : ReviveReturns(occupied)) blocks.push_back(tray->slots[i]->occupiedBlock.get());
   tray->ReturnToGrid(blocks);
+  // A block that reached the full tray after the loss (the testers' second pointer still
+  // taps then) took no slot: it goes home too, or play would go on without it.
+  for (const auto& ref : GameManager::Instance()->allBlocks) {
+    Block* b = ref.get();
+    if (!b || !b->isInInventory || b->isMatched) continue;
+    const bool inSlot = std::any_of(tray->slots.begin(), tray->slots.end(),
+                                    [b](const auto& slot) { return slot && slot->occupiedBlock.get() == b; });
+    if (!inSlot) b->GoToGrid();
+  }
   lastTap_.clear();
   GameManager::Instance()->ContinueAfterLoss();
   UIManager::Instance()->RefreshMoney();

@@ -1,5 +1,6 @@
 // Through the binary: the rescues the coins buy (undo, the extra slot, revive, the hint,
 // the replay of the winning line) and their prices.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -164,6 +165,34 @@ TEST_F(RescuesTest, ReviveSendsTheLastThreeHomeOnceAndPlayGoesOnToTheWin) {
   const json again = Dump();
   EXPECT_EQ(again["ui"]["failedPanel"], true);
   EXPECT_EQ(Money(again), 100 - kRevivePrice);
+}
+
+// The testers' second pointer (left Control) still taps after a loss: a block it sends
+// reaches the full tray and takes no slot. The revive sends it home with the last three, so
+// that play never goes on with a block in neither place.
+TEST_F(RescuesTest, ReviveAlsoSendsHomeABlockThatArrivedOnTheFullTray) {
+  playArgs = {"--dev"};
+  // Where block 7 shows: the pointer of a tap on it, caught before its release.
+  const std::string level = EightAndHearts();
+  Write("level.json", level);
+  Write("probe.txt", Tap(7, 0.5));
+  auto probe = Run({"--headless", "--dev", "--level", P("level.json"), "--script", P("probe.txt"), "--frames", "30",
+                    "--data-dir", P("probe-data"), "--dump", P("probe.json")});
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  const json pointer = json::parse(ReadFile(dir / "probe.json"))["input"]["pointers"][0];
+  const std::string at = fmt::format("{:.2f} {:.2f}", pointer["x"].get<double>(), pointer["y"].get<double>());
+
+  Plant({{"MoneyCountKey", 100}});
+  Play(level, TapRow(7) + "3.5 mouse " + at + "\n3.5 keydown LeftControl\n3.6 keyup LeftControl\n" +
+                  "5.0 click ReviveButton\n6.5 quit\n");
+  const json d = Dump();
+  ASSERT_TRUE(d["rescues"]["revived"].get<bool>());
+  EXPECT_EQ(d["ui"]["failedPanel"], false);
+  EXPECT_EQ(InTray(d), 4);
+  int marked = 0;
+  for (auto& b : d["blocks"]) marked += b["isInInventory"].get<bool>() && !b["isMatched"].get<bool>();
+  EXPECT_EQ(marked, InTray(d));
+  EXPECT_FALSE(BlockOn(d, 7)["isInInventory"].get<bool>());
 }
 
 TEST_F(RescuesTest, ShowMeOnALostLevelPlaysTheWinningLineAndStoresNothing) {
