@@ -176,13 +176,8 @@ Window::~Window() {
   if (impl_->gl > 0) emscripten_webgl_destroy_context(impl_->gl);
 }
 
-bool Window::PumpEvents() {
-  // The page's events were queued as they came; a rotation may not send a resize event.
-  double w = 0, h = 0;
-  emscripten_get_element_css_size(kCanvas, &w, &h);
-  if (std::abs(w - impl_->cssW) > 0.5 || std::abs(h - impl_->cssH) > 0.5) impl_->UpdateSize();
-  return true;
-}
+// The page's events were queued as they came (a rotation sends a resize too).
+bool Window::PumpEvents() { return true; }
 
 // The browser paces the frames (animation frames); nothing to sleep here.
 bool Window::WaitUntil(std::chrono::steady_clock::time_point) { return true; }

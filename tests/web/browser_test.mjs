@@ -274,6 +274,15 @@ async function main() {
           'a touch on Hint marks the next cell of a winning line and takes its price',
           JSON.stringify([d.rescues, d.store.MoneyCountKey]));
     await page.screenshot({ path: path.join(outDir, 'web-hint.png') });
+
+    // Turned sideways, the canvas follows at the same pixel ratio.
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const sideways = await waitFor(page, () => {
+      const x = window.tapheap.dump();
+      return x.render && x.render.size[0] === 1280 && x.render.size[1] === 720 ? x : null;
+    }, 'the turned canvas', 10000).catch(() => dump(page));
+    check(sideways.render.size[0] === 1280 && sideways.render.size[1] === 720, 'the canvas follows a rotation',
+          JSON.stringify(sideways.render.size));
   } catch (e) {
     check(false, 'the browser run', e.stack || String(e));
   } finally {

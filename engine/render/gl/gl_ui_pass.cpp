@@ -25,15 +25,16 @@ namespace engine {
 
 using namespace gl_detail;
 
-std::vector<UiPiece> SlicePicture(const std::array<Vec2, 4>& c, const Vec4& uv, float sliceAspect) {
+UiPieces SlicePicture(const std::array<Vec2, 4>& c, const Vec4& uv, float sliceAspect) {
   const Vec2 across = c[3] - c[0], up = c[1] - c[0];
   const float width = glm::length(across), height = glm::length(up);
-  if (sliceAspect <= 0 || height <= 0 || width <= height * sliceAspect) return {{c, uv}};
+  if (sliceAspect <= 0 || height <= 0 || width <= height * sliceAspect) return {{{{c, uv}}}, 1};
   const Vec2 cap = across * (height * sliceAspect * 0.25f / width);
   const float quarter = uv.z * 0.25f;
-  return {{{c[0], c[1], c[1] + cap, c[0] + cap}, {uv.x, uv.y, quarter, uv.w}},
-          {{c[0] + cap, c[1] + cap, c[2] - cap, c[3] - cap}, {uv.x + quarter, uv.y, uv.z - 2 * quarter, uv.w}},
-          {{c[3] - cap, c[2] - cap, c[2], c[3]}, {uv.x + uv.z - quarter, uv.y, quarter, uv.w}}};
+  return {{{{{c[0], c[1], c[1] + cap, c[0] + cap}, {uv.x, uv.y, quarter, uv.w}},
+            {{c[0] + cap, c[1] + cap, c[2] - cap, c[3] - cap}, {uv.x + quarter, uv.y, uv.z - 2 * quarter, uv.w}},
+            {{c[3] - cap, c[2] - cap, c[2], c[3]}, {uv.x + uv.z - quarter, uv.y, quarter, uv.w}}}},
+          3};
 }
 
 void GlRenderer::Impl::Quad(const std::array<Vec2, 4>& c, const Vec4& uv, Color color) {
